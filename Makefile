@@ -1,0 +1,31 @@
+# Quick start: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+export CCACHE_DIR ?= $(HOME)/.cache/tarvik-ccache
+# Share cache hits between build folders.
+export CCACHE_NOHASHDIR ?= true
+export CCACHE_BASEDIR ?= $(CURDIR)
+
+.PHONY: deps configure build test run clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR)
+
+# GL tests need a real X server: the whole suite runs under a private Xvfb.
+test: build
+	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 600
+
+run: build
+	@bash scripts/run-demo.sh $(BUILD_DIR)
+
+format:
+	@find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf $(BUILD_DIR)

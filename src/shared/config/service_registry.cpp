@@ -1,0 +1,7 @@
+#include "shared/config/service_registry.h"
+
+ServiceRegistry &ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+struct HttpOptions {
+    int connectTimeoutMs = 30000;
+    int sendTimeoutMs = 30000;
+    int receiveTimeoutMs = 30000;
+    // Bodies larger than this are dropped and reported as an error.
+    qint64 maxBodyBytes = 512ll * 1024 * 1024;
+};
+
+struct HttpResponse {
+    int status = 0;                       // HTTP status, 0 when no response arrived
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QByteArray contentType;
+    bool ok() const { return error == QNetworkReply::NoError && status >= 200 && status < 300; }
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The program's one HTTP client: redirects followed, time-outs, the process-wide default user
+// agent unless a request sets its own. Never throws; failures come back in HttpResponse.
+// Threading: create and use on the UI thread.
+class HttpClient
+{
+public:
+    explicit HttpClient(HttpOptions options = {});
+    ~HttpClient();
+
+    QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
+    QCoro::Task<HttpResponse> postJson(const QUrl &url, const QByteArray &jsonBody, const HttpHeaders &headers = {});
+    // Streams the body to a file; true when the whole body arrived with a success status.
+    QCoro::Task<bool> download(const QUrl &url, const QString &filePath);
+
+    const HttpOptions &options() const { return m_options; }
+
+    // Process-wide default user agent for every client (start-up sets "Tarvik Player").
+    static void setDefaultUserAgent(const QString &userAgent);
+    static QString defaultUserAgent();
+
+private:
+    HttpOptions m_options;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};

@@ -1,0 +1,1 @@
+#include "shared/theme/app_style.h"
