@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/lazy_string.h"
+#include "models/program_model.h"
+
+#include <QJsonObject>
+#include <QList>
+
+#include <memory>
+
+// A live channel. Shared by reference: the content state marks liked/watched in place and the
+// live channels screen sets programs/currentProgram; nothing else changes after creation.
+struct ChannelModel {
+    LazyString id;
+    LazyString title = QStringLiteral("Unknown");
+    LazyString icon;
+    LazyString extension = QStringLiteral("ts");
+    bool tvArchive = false;
+    LazyString categoryId;
+    LazyString m3uUrl;
+    ProgramModelList programs;
+    ProgramModelPtr currentProgram;
+    bool liked = false;
+    bool watched = false;
+
+    // Keeps the buffer behind view fields alive (set by the list parsers).
+    std::shared_ptr<const void> textSource;
+
+    // nullptr when "liked" or "watched" holds something other than a bool.
+    static std::shared_ptr<ChannelModel> fromJson(const QJsonObject &json);
+};
+
+using ChannelModelPtr = std::shared_ptr<ChannelModel>;
+using ChannelModelList = QList<ChannelModelPtr>;

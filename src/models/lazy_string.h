@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QString>
+#include <QStringView>
+
+#include <variant>
+
+// Text of a record field that may still live in the source buffer it was parsed from.
+// Provider lists hold hundreds of thousands of fields; building a QString for each one up front
+// costs several times the memory and time of the text itself, so the parsers store a view
+// (UTF-8 bytes, possibly with JSON escapes still in place) or a small integer, and the QString is
+// built whenever it is asked for. Only the owning record keeps the source buffer alive, so a view
+// never leaves its record: copying or moving a LazyString always yields owned text.
+// Nothing is cached: toString() builds a new QString on each call (cheap for short texts; cache
+// it yourself when sorting or searching big lists).
+// Threading: const members may be called from any thread.
+class LazyString
+{
+public:
+    LazyString() = default;
+    LazyString(const QString &text) : m_value(text) {}
+    LazyString(QString &&text) : m_value(std::move(text)) {}
+    LazyString(QLatin1String text) : m_value(QString(text)) {}
+    LazyString(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
+    LazyString(const LazyString &other) : m_value(other.ownedValue()) {}
+    LazyString(LazyString &&other) noexcept : m_value(other.ownedValue()) {}
+    LazyString &operator=(const LazyString &other);
+    LazyString &operator=(LazyString &&other) noexcept;
+    LazyString &operator=(const QString &text);
+    LazyString &operator=(QString &&text);
+
+    // Parser side: the bytes must stay valid for the life of the record that holds this field.
+    // jsonEscaped marks text that still holds JSON backslash escapes.
+    void setUtf8View(const char *data, qsizetype size, bool jsonEscaped = false);
+    void setNumber(qint64 number);
+
+    QString toString() const;
+    operator QString() const { return toString(); }
+    QByteArray toUtf8() const;
+
+    bool isEmpty() const;
+    bool contains(QStringView needle, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    int compare(const LazyString &other, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+
+    bool operator==(const LazyString &other) const;
+    bool operator==(const QString &other) const;
+    bool operator==(QLatin1String other) const;
+    bool operator==(const char *utf8) const;
+
+private:
+    struct View {
+        const char *data = nullptr;
+        qint32 size = 0;
+        bool escaped = false;
+    };
+    std::variant<QString, View, qint64> m_value;
+
+    std::variant<QString, View, qint64> ownedValue() const;
+};
+
+// Decodes the inside of a JSON string literal (no surrounding quotes). Invalid escapes are dropped.
+QString decodeJsonStringBody(const char *data, qsizetype size);
