@@ -41,6 +41,8 @@ public:
     ~HttpClient();
 
     QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers = {});
+    // The same with a tighter body cap for this request (small documents from big servers).
+    QCoro::Task<HttpResponse> get(const QUrl &url, const HttpHeaders &headers, qint64 maxBodyBytes);
     QCoro::Task<HttpResponse> postJson(const QUrl &url, const QByteArray &jsonBody, const HttpHeaders &headers = {});
     // Streams the body to a file; true when the whole body arrived with a success status.
     QCoro::Task<bool> download(const QUrl &url, const QString &filePath);

@@ -1,0 +1,373 @@
+#include "repositories/content/content_repository.h"
+
+#include "repositories/content/provider_list_decoder.h"
+#include "repositories/content/xtream_urls.h"
+#include "repositories/storage/storage_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 180 * 1000;
+// Lists of a few hundred thousand titles stay far below this; anything bigger is refused
+// rather than held in memory.
+constexpr qint64 kListBodyBytes = 512ll * 1024 * 1024;
+
+HttpOptions defaultOptions()
+{
+    HttpOptions options;
+    options.connectTimeoutMs = kTimeoutMs;
+    options.sendTimeoutMs = kTimeoutMs;
+    options.receiveTimeoutMs = kTimeoutMs;
+    options.maxBodyBytes = kListBodyBytes;
+    return options;
+}
+
+StorageRepository &storage()
+{
+    return locator<StorageRepository>();
+}
+
+const char *cacheKey(ContentsType kind, bool categories)
+{
+    switch (kind) {
+    case ContentsType::movie:
+        return categories ? StorageKeys::savedMovieCategories : StorageKeys::savedMovies;
+    case ContentsType::series:
+        return categories ? StorageKeys::savedSeriesCategories : StorageKeys::savedSeries;
+    case ContentsType::channel:
+        return categories ? StorageKeys::savedChannelCategories : StorageKeys::savedChannels;
+    default:
+        return nullptr;
+    }
+}
+
+QString actionUrl(const QString &action)
+{
+    return AppValues::xtreamApiUrl + QLatin1String("&action=") + action;
+}
+
+bool isJsonContentType(const QByteArray &contentType)
+{
+    return contentType.toLower().contains("json");
+}
+
+ListMarks marksOf(ContentsType kind)
+{
+    StorageRepository &store = storage();
+    ListMarks marks;
+    marks.favorites = IdSet(store.getFavoriteContents(kind));
+    marks.watched = IdSet(store.getWatchedContents(kind));
+    if (kind == ContentsType::movie)
+        marks.resume = ResumeMap(store.getListData(QLatin1String(StorageKeys::continueWatchMovies)));
+    return marks;
+}
+
+// What a worker hands back: the decoded list and, for a fresh download, the text to cache.
+template <typename List>
+struct Decoded {
+    ProviderListDecoder::Result<List> result;
+    QString cacheText;
+};
+
+template <typename List, typename Decode>
+Decoded<List> decodeText(QByteArray bytes, bool wantCacheText, Decode decode)
+{
+    Decoded<List> out;
+    auto json = ProviderListDecoder::prepare(std::move(bytes));
+    out.result = decode(json);
+    if (wantCacheText && out.result.status != ProviderListDecoder::Status::Invalid
+        && out.result.status != ProviderListDecoder::Status::EmptyArray)
+        out.cacheText = QString::fromUtf8(*json);
+    return out;
+}
+
+// One cached provider list: the cache when it may be used and holds a non-empty array,
+// otherwise a download. Gives nullopt on any error.
+template <typename List, typename Decode>
+QCoro::Task<std::optional<List>> loadList(ContentRepository *repo, HttpClient &client, ContentsType kind,
+    bool categories, QString action, bool requireJsonType, Decode decode)
+{
+    const QString cached = repo->getSavedData(kind, categories);
+    if (!cached.isEmpty()) {
+        Decoded<List> fromCache = co_await QtConcurrent::run([cached, decode]() mutable {
+            return decodeText<List>(cached.toUtf8(), false, decode);
+        });
+        const auto status = fromCache.result.status;
+        if (status == ProviderListDecoder::Status::Ok)
+            co_return std::move(fromCache.result.list);
+        if (status == ProviderListDecoder::Status::Failed)
+            co_return std::nullopt;
+    }
+
+    HttpResponse response = co_await client.get(QUrl(actionUrl(action)));
+    if (!response.ok())
+        co_return std::nullopt;
+    if (requireJsonType && !isJsonContentType(response.contentType))
+        co_return std::nullopt;
+    Decoded<List> fresh = co_await QtConcurrent::run([body = std::move(response.body), decode]() mutable {
+        return decodeText<List>(std::move(body), true, decode);
+    });
+    if (!fresh.cacheText.isEmpty())
+        storage().saveStringData(QLatin1String(cacheKey(kind, categories)), fresh.cacheText);
+    switch (fresh.result.status) {
+    case ProviderListDecoder::Status::Ok:
+        co_return std::move(fresh.result.list);
+    case ProviderListDecoder::Status::EmptyArray:
+        co_return List();
+    default:
+        co_return std::nullopt;
+    }
+}
+
+QString tmdbApiBase()
+{
+    // The setting may name the bare host or the host with its "/3/" root.
+    QString base = AppSettings::tmdbApiUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.endsWith(QLatin1String("/3")))
+        base.chop(2);
+    return base;
+}
+
+template <typename Model>
+QList<std::shared_ptr<Model>> mapCast(const QJsonObject &body)
+{
+    QList<std::shared_ptr<Model>> out;
+    const QJsonValue cast = body.value(QLatin1String("cast"));
+    if (!cast.isArray())
+        return out;
+    const QJsonArray array = cast.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return {};
+        auto model = Model::fromJson(element.toObject());
+        if (!model)
+            return {};
+        out.append(std::move(model));
+    }
+    return out;
+}
+
+} // namespace
+
+ContentRepository::ContentRepository() : ContentRepository(defaultOptions()) {}
+
+ContentRepository::ContentRepository(const HttpOptions &options) : m_client(options) {}
+
+ContentRepository::~ContentRepository() = default;
+
+QString ContentRepository::getSavedData(ContentsType kind, bool categories)
+{
+    const char *key = cacheKey(kind, categories);
+    if (!key)
+        return QString();
+    StorageRepository &store = storage();
+    const QString format = QStringLiteral("yyyy-MM-dd HH");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString nowText = now.toString(format);
+
+    bool periodOk = false;
+    const qint64 period = store.getCoreData(QLatin1String(StorageKeys::contentUpdatePeriod), QStringLiteral("1"))
+                              .toLongLong(&periodOk);
+    const QString stored = store.getCoreData(QLatin1String(StorageKeys::savedContentUpdateDate));
+    const QString cached = store.getStringData(QLatin1String(key));
+
+    if (stored.isEmpty()) {
+        store.saveCoreData(QLatin1String(StorageKeys::savedContentUpdateDate), nowText);
+        return QString();
+    }
+    const QDateTime storedTime = QDateTime::fromString(stored, format);
+    // An unreadable date or period is as good as a stale one: download and start afresh.
+    if (!periodOk || !storedTime.isValid() || storedTime.secsTo(now) / 3600 >= period * 24 || cached.isEmpty()) {
+        store.saveCoreData(QLatin1String(StorageKeys::savedContentUpdateDate), nowText);
+        return QString();
+    }
+    return cached;
+}
+
+QCoro::Task<CategoryModelList> ContentRepository::getCategories(ContentsType kind)
+{
+    QString action;
+    switch (kind) {
+    case ContentsType::movie:
+        action = QStringLiteral("get_vod_categories");
+        break;
+    case ContentsType::series:
+        action = QStringLiteral("get_series_categories");
+        break;
+    case ContentsType::channel:
+        action = QStringLiteral("get_live_categories");
+        break;
+    default:
+        co_return CategoryModelList();
+    }
+    auto list = co_await loadList<CategoryModelList>(this, m_client, kind, true, action, false,
+        [](const std::shared_ptr<const QByteArray> &json) { return ProviderListDecoder::decodeCategories(json); });
+    if (!list)
+        co_return CategoryModelList();
+    if (kind == ContentsType::movie)
+        SyntheticCategories::prependMovie(*list);
+    else
+        SyntheticCategories::prependSeriesOrChannel(*list);
+    co_return std::move(*list);
+}
+
+QCoro::Task<ContentModelList> ContentRepository::getContents(ContentsType kind)
+{
+    if (kind != ContentsType::movie && kind != ContentsType::series)
+        co_return ContentModelList();
+    const bool movie = kind == ContentsType::movie;
+    auto marks = std::make_shared<const ListMarks>(marksOf(kind));
+    auto list = co_await loadList<ContentModelList>(this, m_client, kind, false,
+        movie ? QStringLiteral("get_vod_streams") : QStringLiteral("get_series"), false,
+        [marks, movie](const std::shared_ptr<const QByteArray> &json) {
+            return movie ? ProviderListDecoder::decodeMovies(json, *marks)
+                         : ProviderListDecoder::decodeSeries(json, *marks);
+        });
+    co_return list ? std::move(*list) : ContentModelList();
+}
+
+QCoro::Task<ChannelModelList> ContentRepository::getChannels()
+{
+    auto marks = std::make_shared<const ListMarks>(marksOf(ContentsType::channel));
+    auto list = co_await loadList<ChannelModelList>(this, m_client, ContentsType::channel, false,
+        QStringLiteral("get_live_streams"), true, [marks](const std::shared_ptr<const QByteArray> &json) {
+            return ProviderListDecoder::decodeChannels(json, *marks);
+        });
+    co_return list ? std::move(*list) : ChannelModelList();
+}
+
+QCoro::Task<QJsonObject> ContentRepository::getObject(const QString &url)
+{
+    const HttpResponse response = co_await m_client.get(QUrl(url), {}, smallBodyBytes);
+    if (!response.ok())
+        co_return QJsonObject();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        co_return QJsonObject();
+    co_return doc.object();
+}
+
+QCoro::Task<QJsonObject> ContentRepository::getDetails(ContentsType kind, const QString &id)
+{
+    const QString action = kind == ContentsType::movie ? QStringLiteral("get_vod_info&vod_id")
+                                                       : QStringLiteral("get_series_info&series_id");
+    co_return co_await getObject(actionUrl(action + QLatin1Char('=') + XtreamUrls::encode(id)));
+}
+
+ProgramGuide ContentRepository::parsePrograms(const QJsonObject &body, qint64 offsetSeconds, qint64 nowSeconds)
+{
+    const QJsonValue listings = body.value(QLatin1String("epg_listings"));
+    if (listings.isUndefined() || !listings.isArray())
+        return ProgramGuide();
+    ProgramGuide guide;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    for (const QJsonValue &value : listings.toArray()) {
+        if (!value.isObject())
+            return ProgramGuide();
+        QJsonObject listing = value.toObject();
+        const QJsonValue startValue = listing.value(QLatin1String("start"));
+        const QJsonValue endValue = listing.value(QLatin1String("end"));
+        if (!startValue.isString() || !endValue.isString())
+            return ProgramGuide();
+        const QDateTime start = QDateTime::fromString(startValue.toString(), format);
+        const QDateTime end = QDateTime::fromString(endValue.toString(), format);
+        if (!start.isValid() || !end.isValid())
+            return ProgramGuide();
+        const qint64 startSeconds = start.toSecsSinceEpoch() + offsetSeconds;
+        const qint64 endSeconds = end.toSecsSinceEpoch() + offsetSeconds;
+        listing.insert(QLatin1String("start_timestamp"), QString::number(startSeconds));
+        listing.insert(QLatin1String("stop_timestamp"), QString::number(endSeconds));
+        auto program = ProgramModel::fromJson(listing);
+        if (!program)
+            return ProgramGuide();
+        if (!guide.currentProgram && startSeconds < nowSeconds && endSeconds > nowSeconds)
+            guide.currentProgram = program;
+        guide.programs.append(std::move(program));
+    }
+    guide.hasListings = true;
+    return guide;
+}
+
+QCoro::Task<ProgramGuide> ContentRepository::getPrograms(const QString &channelId)
+{
+    const QJsonObject body = co_await getObject(
+        actionUrl(QStringLiteral("get_simple_data_table&stream_id=") + XtreamUrls::encode(channelId)));
+    co_return parsePrograms(body, AppValues::serverTimeOffset, QDateTime::currentSecsSinceEpoch());
+}
+
+void ContentRepository::clearLocalContentsData()
+{
+    StorageRepository &store = storage();
+    for (const char *key : {StorageKeys::savedMovieCategories, StorageKeys::savedSeriesCategories,
+             StorageKeys::savedChannelCategories, StorageKeys::savedMovies, StorageKeys::savedSeries,
+             StorageKeys::savedChannels, StorageKeys::savedM3uData})
+        store.saveStringData(QLatin1String(key), QString());
+}
+
+QCoro::Task<M3uContents> ContentRepository::parseM3U(const QString &url)
+{
+    QString saved = storage().getStringData(QLatin1String(StorageKeys::savedM3uData));
+    QByteArray bytes;
+    if (saved.isEmpty()) {
+        HttpResponse response = co_await m_client.get(QUrl(url));
+        // A JSON answer is not a playlist.
+        if (!response.ok() || isJsonContentType(response.contentType))
+            co_return M3uContents();
+        bytes = std::move(response.body);
+        if (!bytes.isEmpty()) {
+            saved = co_await QtConcurrent::run([bytes] { return QString::fromUtf8(bytes); });
+            storage().saveStringData(QLatin1String(StorageKeys::savedM3uData), saved);
+            saved.clear();
+        }
+    }
+
+    StorageRepository &store = storage();
+    auto marks = std::make_shared<M3uMarks>();
+    marks->favoriteMovies = IdSet(store.getFavoriteContents(ContentsType::movie));
+    marks->watchedMovies = IdSet(store.getWatchedContents(ContentsType::movie));
+    marks->favoriteSeries = IdSet(store.getFavoriteContents(ContentsType::series));
+    marks->watchedSeries = IdSet(store.getWatchedContents(ContentsType::series));
+    marks->favoriteEpisods = IdSet(store.getFavoriteContents(ContentsType::episod));
+    marks->watchedEpisods = IdSet(store.getWatchedContents(ContentsType::episod));
+    marks->favoriteChannels = IdSet(store.getFavoriteContents(ContentsType::channel));
+    marks->watchedChannels = IdSet(store.getWatchedContents(ContentsType::channel));
+
+    co_return co_await QtConcurrent::run([saved, bytes, marks]() mutable {
+        if (bytes.isEmpty())
+            bytes = saved.toUtf8();
+        saved.clear();
+        return M3uParser::parse(std::make_shared<const QByteArray>(std::move(bytes)), *marks);
+    });
+}
+
+QCoro::Task<CastModelList> ContentRepository::getCasts(const QString &tmdbId)
+{
+    const QString url = tmdbApiBase() + QLatin1String("/3/movie/") + XtreamUrls::encode(tmdbId)
+        + QLatin1String("/credits?api_key=") + XtreamUrls::encode(AppValues::tmdbKey)
+        + QLatin1String("&language=en-US");
+    const QJsonObject body = co_await getObject(url);
+    co_return mapCast<CastModel>(body);
+}
+
+QCoro::Task<CastMovieModelList> ContentRepository::getMoviesOfCast(const QString &personId)
+{
+    const QString url = tmdbApiBase() + QLatin1String("/3/person/") + XtreamUrls::encode(personId)
+        + QLatin1String("/movie_credits?api_key=") + XtreamUrls::encode(AppValues::tmdbKey)
+        + QLatin1String("&language=en-US");
+    const QJsonObject body = co_await getObject(url);
+    co_return mapCast<CastMovieModel>(body);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/category_model.h"
+#include "models/channel_model.h"
+#include "models/content_model.h"
+#include "repositories/content/content_marks.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+// The user's marks an M3U playlist needs, read once before the pass. Episodes are keyed
+// series id "-" entry id.
+struct M3uMarks {
+    IdSet favoriteMovies, watchedMovies;
+    IdSet favoriteSeries, watchedSeries;
+    IdSet favoriteEpisods, watchedEpisods;
+    IdSet favoriteChannels, watchedChannels;
+};
+
+// The six lists of a playlist. ok is false for the empty result of a failed load; a playlist
+// without any "tvg-" attribute is ok with six empty lists.
+struct M3uContents {
+    bool ok = false;
+    CategoryModelList movieCategories;
+    CategoryModelList seriesCategories;
+    CategoryModelList channelCategories;
+    ContentModelList movies;
+    ContentModelList series; // each with its seasons and episods
+    ChannelModelList channels;
+};
+
+// Sorts an M3U playlist into channels, movies and series episodes by the shape of each stream
+// address, in one pass over the text. Text fields stay views into the playlist buffer, which
+// every record keeps alive. Pure and thread-safe; meant to run on a worker thread.
+namespace M3uParser {
+
+M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks);
+
+} // namespace M3uParser
+
+// The synthetic categories that head every non-empty category list.
+namespace SyntheticCategories {
+void prependMovie(CategoryModelList &list);
+void prependSeriesOrChannel(CategoryModelList &list);
+} // namespace SyntheticCategories
