@@ -1,1 +1,0 @@
-#include "shared/theme/app_style.h"

@@ -1,0 +1,375 @@
+#include "shared/widgets/app_dialogs.h"
+
+#include "l10n/app_localizations.h"
+#include "shared/config/app_values.h"
+#include "shared/theme/app_fonts.h"
+#include "shared/theme/app_style.h"
+#include "shared/widgets/key_actions.h"
+#include "shared/widgets/loading_widget.h"
+#include "shared/widgets/logo_widget.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_btn.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScroller>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+constexpr int kWindowMargin = 24;
+
+// The round white badge with the logo that sits over a dialog's top edge.
+class LogoBadge : public QWidget
+{
+public:
+    explicit LogoBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(AppStyle::logoBadgeSize, AppStyle::logoBadgeSize);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(new LogoWidget(AppStyle::logoBadgeSize - 24, AppStyle::logoBadgeSize - 24, false, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 70));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 3, -1, 1));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(rect()).adjusted(2, 1, -2, -3));
+    }
+};
+
+class Toast : public QWidget
+{
+public:
+    Toast(QWidget *window, const QString &message, int bottomPadding, int width)
+        : QWidget(window)
+        , m_message(message)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_DeleteOnClose);
+        const int w = qMin(width, window->width() - 2 * kWindowMargin);
+        const QFontMetrics fm(AppFonts::textDarkTheme().bodyLarge);
+        const int lines = qMax(1, qMin(3, fm.horizontalAdvance(message) / qMax(1, w - 32) + 1));
+        const int h = qMax(AppStyle::toastHeight, lines * fm.height() + 20);
+        const int bottom = bottomPadding >= 0 ? bottomPadding : window->height() / 2 - 30;
+        setGeometry((window->width() - w) / 2, window->height() - bottom - h, w, h);
+        QTimer::singleShot(AppStyle::toastDurationMs, this, &QWidget::close);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppStyle::toastColor);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setPen(Qt::white);
+        p.setFont(AppFonts::textDarkTheme().bodyLarge);
+        p.drawText(rect().adjusted(16, 4, -16, -4), Qt::AlignCenter | Qt::TextWordWrap, m_message);
+    }
+
+private:
+    QString m_message;
+};
+
+QPointer<Toast> g_toast;
+
+Navigator *mainNavigator()
+{
+    Navigator *nav = Navigator::main();
+    Q_ASSERT_X(nav, "dialogs", "the main window's navigator is not set");
+    return nav;
+}
+
+QLabel *makeLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+DialogPage::DialogPage(const QSize &boxSize, bool framed, QWidget *parent)
+    : Page(parent)
+    , m_bgColor(AppConstants::MODAL_COLOR)
+    , m_framed(framed)
+    , m_boxSize(boxSize)
+    , m_body(new QWidget(this))
+{
+    setLayoutDirection(Qt::LeftToRight);
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (framed)
+        m_badge = new LogoBadge(this);
+}
+
+QRect DialogPage::boxRect() const
+{
+    const QSize available = size() - QSize(2 * kWindowMargin, 2 * kWindowMargin + AppStyle::logoBadgeSize / 2);
+    const QSize box = m_boxSize.boundedTo(available.expandedTo(QSize(100, 100)));
+    return QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2 + (m_framed ? AppStyle::logoBadgeSize / 4 : 0)),
+                 box);
+}
+
+void DialogPage::layoutBox()
+{
+    m_body->setGeometry(boxRect());
+}
+
+void DialogPage::resizeEvent(QResizeEvent *event)
+{
+    layoutBox();
+    if (m_badge) {
+        const QRect box = boxRect();
+        m_badge->move(box.center().x() - m_badge->width() / 2, box.top() - m_badge->height() / 2);
+        m_badge->raise();
+    }
+    Page::resizeEvent(event);
+}
+
+void DialogPage::showEvent(QShowEvent *event)
+{
+    setScrollBehavior(m_body);
+    Page::showEvent(event);
+}
+
+void DialogPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), AppStyle::scrimColor);
+    if (!m_framed)
+        return;
+    const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(m_bgColor);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+    p.drawRoundedRect(box, AppStyle::dialogRadius, AppStyle::dialogRadius);
+    if (m_showRule && m_ruleY >= 0) {
+        p.setPen(QPen(QColor(255, 255, 255, 170), 1));
+        p.drawLine(QPointF(box.left() + 1, box.top() + m_ruleY + 0.5), QPointF(box.right() - 1, box.top() + m_ruleY + 0.5));
+    }
+}
+
+void DialogPage::mousePressEvent(QMouseEvent *event)
+{
+    if (m_dismissible && event->button() == Qt::LeftButton && !boxRect().contains(event->position().toPoint())) {
+        event->accept();
+        closePage();
+        return;
+    }
+    Page::mousePressEvent(event);
+}
+
+AlertDialog::AlertDialog(QWidget *content, const QString &title, int height, int width,
+                         const AlertDialogOptions &options)
+    : DialogPage(QSize(width, height), true)
+    , m_content(content)
+    , m_padding(options.contentPadding)
+{
+    if (options.bgColor)
+        m_bgColor = *options.bgColor;
+    setDismissible(options.dismissible);
+    m_showRule = options.showBorder;
+    m_header = new QWidget(body());
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(24, AppStyle::logoBadgeSize / 2 - 6, 24, 4);
+    m_title = makeLabel(title, options.titleStyle.value_or(AppFonts::textDarkTheme().titleMedium), m_header);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_title->setWordWrap(false);
+    if (options.headerOptionView) {
+        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(m_title, 1);
+        options.headerOptionView->setParent(m_header);
+        row->addWidget(options.headerOptionView);
+    } else {
+        row->addWidget(m_title, 1);
+    }
+    if (content)
+        content->setParent(body());
+}
+
+void AlertDialog::layoutBox()
+{
+    DialogPage::layoutBox();
+    const int headerHeight = AppStyle::dialogHeaderHeight + AppStyle::logoBadgeSize / 2 - 16;
+    m_header->setGeometry(0, 0, body()->width(), headerHeight);
+    m_ruleY = headerHeight;
+    if (m_content)
+        m_content->setGeometry(QRect(0, headerHeight + 1, body()->width(), body()->height() - headerHeight - 1)
+                                   .marginsRemoved(m_padding));
+}
+
+YesNoDialog::YesNoDialog(std::function<void()> onYes, const QString &message, const QString &title, int height,
+                         std::function<void()> onCancel)
+    : DialogPage(QSize(600, height), true)
+    , m_onYes(std::move(onYes))
+    , m_onCancel(std::move(onCancel))
+{
+    const auto &fonts = AppFonts::textDarkTheme();
+    m_title = makeLabel(title, fonts.headlineSmall, body());
+    m_message = makeLabel(message, fonts.bodyLarge, body());
+    m_yes = new NormalBtn(appLocalizations().text(u"yes"), body());
+    m_no = new NormalBtn(appLocalizations().text(u"no"), body());
+    for (NormalBtn *b : {m_yes, m_no}) {
+        b->setFixedButtonWidth(160);
+        b->setButtonHeight(44);
+    }
+    m_yes->setOnTap([this] { answerYes(); });
+    m_no->setOnTap([this] { answerNo(); });
+}
+
+void YesNoDialog::answerYes()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    auto action = m_onYes;
+    closePage();
+    if (action)
+        action();
+}
+
+void YesNoDialog::answerNo()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    QPointer<YesNoDialog> self(this);
+    if (m_onCancel)
+        m_onCancel();
+    if (self)
+        closePage();
+}
+
+void YesNoDialog::keyPressEvent(QKeyEvent *event)
+{
+    const KeyAction action = keyActionOf(event);
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    switch (action) {
+    case KeyAction::Left:
+        m_yes->setFocus(Qt::TabFocusReason);
+        return;
+    case KeyAction::Right:
+        m_no->setFocus(Qt::TabFocusReason);
+        return;
+    case KeyAction::Back:
+        answerNo();
+        return;
+    case KeyAction::Enter: {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == m_yes) {
+            answerYes();
+            return;
+        }
+        if (focus == m_no) {
+            answerNo();
+            return;
+        }
+        // Nothing chosen yet: the page below decides.
+        const QList<Page *> pages = navigator() ? navigator()->pages() : QList<Page *>();
+        const int index = pages.indexOf(this);
+        if (index > 0)
+            QCoreApplication::sendEvent(pages.at(index - 1), event);
+        return;
+    }
+    default:
+        DialogPage::keyPressEvent(event);
+    }
+}
+
+void YesNoDialog::layoutBox()
+{
+    DialogPage::layoutBox();
+    const QRect area = body()->rect().adjusted(24, AppStyle::logoBadgeSize / 2 + 4, -24, -20);
+    const int buttonsH = 44;
+    const int titleH = m_title->sizeHint().height() + 8;
+    m_title->setGeometry(area.left(), area.top(), area.width(), titleH);
+    m_message->setGeometry(area.left(), area.top() + titleH, area.width(), area.height() - titleH - buttonsH - 12);
+    const int gap = 40;
+    const int total = m_yes->width() + gap + m_no->width();
+    const int x = area.center().x() - total / 2;
+    m_yes->move(x, area.bottom() - buttonsH);
+    m_no->move(x + m_yes->width() + gap, area.bottom() - buttonsH);
+}
+
+QCoro::Task<void> showAlertDialog(QWidget *content, const QString &title, int height, int width,
+                                  AlertDialogOptions options)
+{
+    co_await mainNavigator()->push(new AlertDialog(content, title, height, width, options));
+}
+
+QCoro::Task<void> showYesNoAlertDialog(std::function<void()> onYes, const QString &message, const QString &title,
+                                       int height, std::function<void()> onCancel)
+{
+    co_await mainNavigator()->push(new YesNoDialog(std::move(onYes), message, title, height, std::move(onCancel)));
+}
+
+void showToast(const QString &message, int bottomPadding, int width)
+{
+    Navigator *nav = Navigator::main();
+    if (!nav || message.isEmpty())
+        return;
+    QWidget *window = nav->window();
+    if (g_toast)
+        g_toast->close();
+    g_toast = new Toast(window, message, bottomPadding, width);
+    g_toast->show();
+    g_toast->raise();
+}
+
+DialogPage *showProgressing()
+{
+    auto *page = new DialogPage(QSize(AppStyle::spinnerSize, AppStyle::spinnerSize), false);
+    auto *layout = new QVBoxLayout(page->body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new LoadingWidget(AppStyle::spinnerSize, page->body()), 0, Qt::AlignCenter);
+    mainNavigator()->push(page);
+    return page;
+}
+
+void setScrollBehavior(QWidget *root)
+{
+    if (!root)
+        return;
+    QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+    if (auto *self = qobject_cast<QAbstractScrollArea *>(root))
+        areas.prepend(self);
+    for (QAbstractScrollArea *area : areas) {
+        QWidget *viewport = area->viewport();
+        if (viewport->property("tarvikDragScroll").toBool())
+            continue;
+        viewport->setProperty("tarvikDragScroll", true);
+        QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
+        QScrollerProperties props = QScroller::scroller(viewport)->scrollerProperties();
+        props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.0);
+        props.setScrollMetric(QScrollerProperties::OvershootScrollDistanceFactor, 0.0);
+        props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                             QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+        props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                             QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+        QScroller::scroller(viewport)->setScrollerProperties(props);
+    }
+}

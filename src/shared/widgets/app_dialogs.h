@@ -1,0 +1,121 @@
+#pragma once
+
+#include "shared/widgets/page.h"
+
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QAbstractScrollArea;
+class QLabel;
+class NormalBtn;
+
+// A dialog on the navigation stack: the 87 % black barrier over the page below and, centred, a
+// box of the requested size (shrunk to fit the window). A click outside the box closes it when
+// dismissible. Dialogs are laid out left-to-right whatever the interface language.
+class DialogPage : public Page
+{
+    Q_OBJECT
+public:
+    DialogPage(const QSize &boxSize, bool framed, QWidget *parent = nullptr);
+
+    bool isOverlay() const override { return true; }
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    QRect boxRect() const;
+    // The area the content goes into (the whole box for an unframed dialog).
+    QWidget *body() const { return m_body; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    virtual void layoutBox();
+
+    QColor m_bgColor;
+    bool m_framed;
+    bool m_showRule = false;
+    int m_ruleY = -1; // relative to the box
+
+private:
+    QSize m_boxSize;
+    bool m_dismissible = true;
+    QWidget *m_body;
+    QWidget *m_badge = nullptr;
+};
+
+struct AlertDialogOptions {
+    std::optional<QColor> bgColor;          // default: AppConstants::MODAL_COLOR
+    QMargins contentPadding{20, 16, 20, 20};
+    QWidget *headerOptionView = nullptr;    // spread to the right end of the header band
+    bool showBorder = true;                 // the rule under the header band
+    std::optional<QFont> titleStyle;        // default: titleMedium
+    bool dismissible = true;
+};
+
+// The standard framed dialog: header band with the selectable title, a thin rule, the content
+// below, the logo badge over the top edge.
+class AlertDialog : public DialogPage
+{
+    Q_OBJECT
+public:
+    AlertDialog(QWidget *content, const QString &title, int height, int width, const AlertDialogOptions &options);
+    QLabel *titleLabel() const { return m_title; }
+
+protected:
+    void layoutBox() override;
+
+private:
+    QWidget *m_header;
+    QLabel *m_title;
+    QWidget *m_content;
+    QMargins m_padding;
+};
+
+// Title and message centred, "Yes" on the left and "No" on the right. Left/Right move the focus
+// between the buttons; Enter with no button focused goes to the page below (so pages can give it
+// their own meaning, as the home screen's exit question does).
+class YesNoDialog : public DialogPage
+{
+    Q_OBJECT
+public:
+    YesNoDialog(std::function<void()> onYes, const QString &message, const QString &title, int height,
+                std::function<void()> onCancel);
+
+    NormalBtn *yesButton() const { return m_yes; }
+    NormalBtn *noButton() const { return m_no; }
+    void answerYes();
+    void answerNo();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void layoutBox() override;
+
+private:
+    std::function<void()> m_onYes;
+    std::function<void()> m_onCancel;
+    QLabel *m_title;
+    QLabel *m_message;
+    NormalBtn *m_yes;
+    NormalBtn *m_no;
+    bool m_answered = false;
+};
+
+// Each returns when the dialog has closed. The navigator of the main window is used.
+QCoro::Task<void> showAlertDialog(QWidget *content, const QString &title, int height, int width,
+                                  AlertDialogOptions options = {});
+// "Yes" closes the dialog first and then runs onYes; "No" runs onCancel first, then closes.
+QCoro::Task<void> showYesNoAlertDialog(std::function<void()> onYes, const QString &message, const QString &title,
+                                       int height, std::function<void()> onCancel = {});
+// A floating message for one second; bottomPadding < 0 puts it near the middle of the window.
+void showToast(const QString &message, int bottomPadding = -1, int width = 300);
+// A dialog holding only the spinner; the caller closes it with closePage() (or a click outside).
+DialogPage *showProgressing();
+// Lets lists inside the widget (or the widget itself) be scrolled by dragging with the mouse.
+void setScrollBehavior(QWidget *root);

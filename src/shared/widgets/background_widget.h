@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+class QLabel;
+
+// The window's minimise, maximise/restore and close buttons; close turns red under the pointer.
+class WindowButtons : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WindowButtons(QWidget *parent = nullptr);
+};
+
+// The 50 px title bar: app logo, "Tarvik Player", dragging moves the window, window buttons.
+class TitleBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TitleBar(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+// The frame of every page: the theme picture behind everything, the optional title bar, and the
+// page's content filling the rest (lists in it scroll by dragging).
+// Background: while the themes are loading or there are none, the stored theme picture
+// (themeImage) or else the built-in one; once loaded, the current theme's picture (the built-in
+// one when no theme matches). Network pictures show the built-in one while loading and on error.
+class BackgroundWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BackgroundWidget(QWidget *content = nullptr, bool titleBar = true, QWidget *parent = nullptr);
+
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+    void setTitleBarVisible(bool visible);
+    bool isTitleBarVisible() const;
+    // The address of the picture in use; empty for the built-in picture.
+    QString backgroundUrl() const;
+    // True when the built-in picture is what is painted now.
+    bool showsBuiltInPicture() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TitleBar *m_titleBar;
+    QWidget *m_content = nullptr;
+};

@@ -1,0 +1,29 @@
+#include "shared/widgets/key_actions.h"
+
+#include <QKeyEvent>
+
+KeyAction keyActionOf(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Back:
+        return KeyAction::Back;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        return KeyAction::Enter;
+    case Qt::Key_Tab:
+        return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) ? KeyAction::Other
+                                                                                                 : KeyAction::Tab;
+    case Qt::Key_Left:
+        return KeyAction::Left;
+    case Qt::Key_Right:
+        return KeyAction::Right;
+    case Qt::Key_Up:
+        return KeyAction::Up;
+    case Qt::Key_Down:
+        return KeyAction::Down;
+    default:
+        return KeyAction::Other;
+    }
+}
