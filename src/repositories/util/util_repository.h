@@ -29,6 +29,12 @@ public:
     QString getLockCode() const;
     // Sends the support contact form to the device service; true when the service accepted it.
     QCoro::Task<bool> sendMessage(const QString &name, const QString &email, const QString &message);
+    // The full contact form (phone and subject may be empty).
+    QCoro::Task<bool> sendMessage(const QString &name, const QString &email, const QString &phone,
+                                  const QString &subject, const QString &message);
+    // Records notifications as read in "read-notifications": every notification of the
+    // notification state (isAll) or the one id. Storage faults are swallowed.
+    QCoro::Task<void> readNoti(bool isAll = false, const QString &notiId = QString());
     // Parses a colour as the device service sends it ("#RRGGBB", "RRGGBB", "AARRGGBB", with or
     // without "#"); invalid text gives MODAL_COLOR's initial value.
     static QColor stringToColor(const QString &text);
