@@ -35,6 +35,12 @@ struct LanguageGuard
 
 } // namespace
 
+// Readable failure messages.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 TEST(AppLocalizationsLookup, MapsLanguageAndCountryToTable)
 {
     struct Case
@@ -154,7 +160,10 @@ TEST(AppLocalizations, EveryTableIsCompleteAndKeepsMarkers)
 
     for (const QString &code : supportedLanguageCodes()) {
         SCOPED_TRACE(code.toStdString());
-        ASSERT_TRUE(QFile::exists(testsupport::sourcePath(QStringLiteral("l10n/%1.properties").arg(code))));
+        if (!QFile::exists(testsupport::sourcePath(QStringLiteral("l10n/%1.properties").arg(code)))) {
+            ADD_FAILURE() << "no table";
+            continue;
+        }
         const L10nTable file = readTable(code);
         EXPECT_TRUE(file.errors.isEmpty()) << file.errors.join(QLatin1Char('\n')).toStdString();
         const AppLocalizations &table = tableOf(code);
@@ -187,7 +196,8 @@ TEST(AppLocalizations, NoEnglishLeftInTranslations)
         const AppLocalizations &table = tableOf(code);
         for (const QString &key : en.keys()) {
             const QString english = en.text(key);
-            if (english.count(QLatin1Char(' ')) < 2 || key == QLatin1String("xtreme_codes"))
+            // Names and technical terms several languages keep as they are.
+            if (english.count(QLatin1Char(' ')) < 2 || key == QLatin1String("xtreme_codes") || key == QLatin1String("port"))
                 continue;
             EXPECT_NE(table.text(key), english) << code.toStdString() << " " << key.toStdString();
         }
