@@ -2,7 +2,9 @@
 #include "l10n/l10n_table.h"
 #include "test_support.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -201,6 +203,24 @@ TEST(AppLocalizations, NoEnglishLeftInTranslations)
                 continue;
             EXPECT_NE(table.text(key), english) << code.toStdString() << " " << key.toStdString();
         }
+    }
+}
+
+// A key misspelt in a page would show the key itself on screen; catch it here instead.
+TEST(AppLocalizations, KeysReadInTheSourcesExist)
+{
+    const AppLocalizations &en = tableOf(QStringLiteral("en"));
+    const QRegularExpression literalKey(
+        QStringLiteral(R"re(appLocalizations\(\)\.text\(\s*(?:u|QStringLiteral\()"([A-Za-z0-9_]+)")re"));
+    QDirIterator it(testsupport::sourcePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (const auto &match : literalKey.globalMatch(source))
+            EXPECT_TRUE(en.contains(match.captured(1))) << file.fileName().toStdString() << ": " << match.captured(1).toStdString();
     }
 }
 
