@@ -104,7 +104,8 @@ AppLocalizations::AppLocalizations(const QString &code, const QString &baseTable
 
 void AppLocalizations::mergeTable(const QString &code)
 {
-    initL10nResources();
+    static const bool resourcesReady = (initL10nResources(), true);
+    Q_UNUSED(resourcesReady);
     QFile file(QStringLiteral(":/l10n/%1.properties").arg(code));
     if (!file.open(QIODevice::ReadOnly))
         return;
