@@ -101,8 +101,16 @@ public:
 
     bool isCoreOpen() const;
     bool isDataOpen() const;
+    // Why the last initCoreStorage or initDataStroage left its box unopened; empty after success.
+    QString lastOpenError() const { return m_lastOpenError; }
+
+    // The same data-box texts as UTF-8 bytes, for big cached lists that go straight to a parser
+    // without a round trip through UTF-16.
+    void saveStringDataUtf8(const QString &key, const QByteArray &utf8);
+    QByteArray getStringDataUtf8(const QString &key) const;
 
 private:
     std::shared_ptr<Box> m_coreHive;
     std::shared_ptr<Box> m_dataHive;
+    QString m_lastOpenError;
 };

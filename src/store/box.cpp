@@ -1,0 +1,545 @@
+#include "store/box.h"
+
+#include "store/box_frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kCompactBuffer = 64000;
+constexpr qsizetype kMaxStem = 240; // leaves room for the extensions within a file name
+
+std::map<QString, std::shared_ptr<Box>> &openBoxes()
+{
+    static std::map<QString, std::shared_ptr<Box>> boxes;
+    return boxes;
+}
+
+QHash<QString, QFuture<Box::OpenResult>> &pendingOpens()
+{
+    static QHash<QString, QFuture<Box::OpenResult>> pending;
+    return pending;
+}
+
+QString errnoText(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const char *data, qsizetype size, quint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += quint64(n);
+    }
+    return true;
+}
+
+class FileSource : public BoxFrame::Source
+{
+public:
+    explicit FileSource(int fd) : m_fd(fd) {}
+    qint64 read(char *dst, qint64 n) override
+    {
+        while (true) {
+            const ssize_t got = ::read(m_fd, dst, size_t(n));
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+// Takes the exclusive lock of a box. A closing owner deletes the lock file, so after locking we
+// check that the file we hold is still the one at the path; otherwise two processes could each
+// hold a lock on a different file.
+int acquireLock(const QString &path, const QString &boxName, QString *error)
+{
+    const QByteArray native = nativePath(path);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            *error = QStringLiteral("Could not create the lock file %1: %2").arg(path, errnoText(errno));
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            ::close(fd);
+            if (e == EWOULDBLOCK)
+                *error = QStringLiteral("The box \"%1\" is already open in another process.").arg(boxName);
+            else
+                *error = QStringLiteral("Could not lock the box \"%1\": %2").arg(boxName, errnoText(e));
+            return -1;
+        }
+        struct stat held;
+        struct stat current;
+        if (::fstat(fd, &held) == 0 && ::stat(native.constData(), &current) == 0 && held.st_ino == current.st_ino
+            && held.st_dev == current.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    *error = QStringLiteral("Could not lock the box \"%1\".").arg(boxName);
+    return -1;
+}
+
+} // namespace
+
+QString Box::fileStem(const QString &name)
+{
+    const QByteArray utf8 = name.toLower().toUtf8();
+    QString out;
+    out.reserve(utf8.size());
+    static const char hex[] = "0123456789abcdef";
+    for (char ch : utf8) {
+        const uchar c = uchar(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            out.append(QLatin1Char(char(c)));
+        } else {
+            out.append(QLatin1Char('%'));
+            out.append(QLatin1Char(hex[c >> 4]));
+            out.append(QLatin1Char(hex[c & 15]));
+        }
+    }
+    return out;
+}
+
+QString Box::registryKey(const QString &name, const QString &directory)
+{
+    QString dir = directory;
+    while (dir.endsWith(QLatin1Char('\\')))
+        dir.chop(1);
+    return QDir::cleanPath(QDir(dir).absolutePath()) + QLatin1Char('/') + fileStem(name);
+}
+
+QCoro::Task<Box::OpenResult> Box::open(const QString &name, const QString &directory)
+{
+    const QString key = registryKey(name, directory);
+    if (auto it = openBoxes().find(key); it != openBoxes().end())
+        co_return OpenResult{it->second, {}};
+
+    QFuture<OpenResult> future = pendingOpens().value(key);
+    if (!pendingOpens().contains(key)) {
+        future = QtConcurrent::run(&Box::load, name, directory);
+        pendingOpens().insert(key, future);
+    }
+    OpenResult result = co_await future;
+    pendingOpens().remove(key);
+    if (result.box) {
+        // Racing opens share one result; the first to resume registers it.
+        if (auto it = openBoxes().find(key); it != openBoxes().end())
+            co_return OpenResult{it->second, {}};
+        if (!result.box->isOpen())
+            co_return OpenResult{nullptr, QStringLiteral("Box has already been closed.")};
+        openBoxes()[key] = result.box;
+    }
+    co_return result;
+}
+
+Box::OpenResult Box::openSync(const QString &name, const QString &directory)
+{
+    const QString key = registryKey(name, directory);
+    if (auto it = openBoxes().find(key); it != openBoxes().end())
+        return OpenResult{it->second, {}};
+    OpenResult result;
+    if (pendingOpens().contains(key)) {
+        QFuture<OpenResult> future = pendingOpens().value(key);
+        future.waitForFinished();
+        result = future.result();
+    } else {
+        result = load(name, directory);
+    }
+    if (result.box)
+        openBoxes()[key] = result.box;
+    return result;
+}
+
+Box::OpenResult Box::load(const QString &name, const QString &directory)
+{
+    if (name.isEmpty())
+        return {nullptr, QStringLiteral("A box needs a name.")};
+    const QString stem = fileStem(name);
+    if (stem.size() > kMaxStem)
+        return {nullptr, QStringLiteral("The box name \"%1\" is too long.").arg(name)};
+
+    QString dir = directory;
+    while (dir.endsWith(QLatin1Char('\\')))
+        dir.chop(1);
+    if (!QDir().mkpath(dir))
+        return {nullptr, QStringLiteral("Could not create the directory %1.").arg(dir)};
+
+    std::shared_ptr<Box> box(new Box);
+    box->m_name = name.toLower();
+    box->m_registryKey = registryKey(name, directory);
+    const QString base = QDir(dir).filePath(stem);
+    box->m_path = base + QStringLiteral(".hive");
+    box->m_compactPath = base + QStringLiteral(".hivec");
+    box->m_lockPath = base + QStringLiteral(".lock");
+
+    // The lock comes first so that leftover handling never touches files another process owns.
+    QString error;
+    box->m_lockFd = acquireLock(box->m_lockPath, box->m_name, &error);
+    if (box->m_lockFd < 0)
+        return {nullptr, error};
+    auto fail = [&box](const QString &message) {
+        box->closeFiles();
+        return OpenResult{nullptr, message};
+    };
+
+    const QByteArray hive = nativePath(box->m_path);
+    const QByteArray hivec = nativePath(box->m_compactPath);
+    const bool hiveExists = QFileInfo::exists(box->m_path);
+    const bool hivecExists = QFileInfo::exists(box->m_compactPath);
+    if (hiveExists && hivecExists) {
+        ::unlink(hivec.constData());
+    } else if (!hiveExists && hivecExists) {
+        if (::rename(hivec.constData(), hive.constData()) != 0)
+            return fail(QStringLiteral("Could not restore %1: %2").arg(box->m_compactPath, errnoText(errno)));
+        std::fprintf(stderr, "Restoring compacted file.\n");
+    }
+
+    box->m_fd = ::open(hive.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (box->m_fd < 0)
+        return fail(QStringLiteral("Could not open %1: %2").arg(box->m_path, errnoText(errno)));
+    struct stat st;
+    if (::fstat(box->m_fd, &st) != 0)
+        return fail(QStringLiteral("Could not read %1: %2").arg(box->m_path, errnoText(errno)));
+    const quint64 size = quint64(st.st_size);
+
+    FileSource source(box->m_fd);
+    Index &index = box->m_index;
+    quint64 superseded = 0;
+    const BoxFrame::ScanResult scan = BoxFrame::scan(source, size, [&](BoxFrame::Parsed &&frame) {
+        if (frame.deletion) {
+            superseded += index.erase(frame.key);
+            return;
+        }
+        auto [it, inserted] = index.try_emplace(std::move(frame.key));
+        if (!inserted)
+            ++superseded;
+        it->second = Entry{frame.offset, frame.length, std::move(frame.value)};
+    });
+    if (!scan.error.isEmpty())
+        return fail(scan.error);
+    if (scan.validEnd < size) {
+        std::fprintf(stderr, "Recovering corrupted box.\n");
+        if (::ftruncate(box->m_fd, off_t(scan.validEnd)) != 0)
+            return fail(QStringLiteral("Could not repair %1: %2").arg(box->m_path, errnoText(errno)));
+    }
+    box->m_writeOffset = scan.validEnd;
+    box->m_superseded = superseded;
+    return {box, {}};
+}
+
+Box::~Box()
+{
+    closeFiles();
+}
+
+void Box::close()
+{
+    closeFiles();
+    m_index.clear();
+    m_superseded = 0;
+    m_writeOffset = 0;
+    auto &boxes = openBoxes();
+    if (auto it = boxes.find(m_registryKey); it != boxes.end() && it->second.get() == this) {
+        std::shared_ptr<Box> keepAlive = std::move(it->second); // erasing may hold the last reference
+        boxes.erase(it);
+    }
+}
+
+void Box::closeFiles()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_lockFd >= 0) {
+        // Delete before unlocking, so a waiting process never locks a file that is going away.
+        ::unlink(nativePath(m_lockPath).constData());
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+BoxStatus Box::ensureOpen() const
+{
+    if (m_fd < 0)
+        return BoxStatus::failure(QStringLiteral("Box has already been closed."));
+    return {};
+}
+
+std::optional<BoxValue> Box::get(const BoxKey &key) const
+{
+    auto it = m_index.find(key);
+    if (it == m_index.end())
+        return std::nullopt;
+    return it->second.value;
+}
+
+BoxStatus Box::put(const BoxKey &key, const BoxValue &value)
+{
+    QString error;
+    auto kb = BoxFrame::keySize(key, &error);
+    if (!kb)
+        return BoxStatus::failure(error);
+    auto vb = BoxFrame::valueSize(value, &error);
+    if (!vb)
+        return BoxStatus::failure(error);
+    return write({Pending{key, &value, *kb, *vb}});
+}
+
+BoxStatus Box::putMany(const QList<std::pair<BoxKey, BoxValue>> &entries)
+{
+    QList<Pending> frames;
+    frames.reserve(entries.size());
+    QString error;
+    for (const auto &e : entries) {
+        auto kb = BoxFrame::keySize(e.first, &error);
+        if (!kb)
+            return BoxStatus::failure(error);
+        auto vb = BoxFrame::valueSize(e.second, &error);
+        if (!vb)
+            return BoxStatus::failure(error);
+        frames.append(Pending{e.first, &e.second, *kb, *vb});
+    }
+    return write(frames);
+}
+
+BoxStatus Box::remove(const BoxKey &key)
+{
+    if (auto s = ensureOpen(); !s)
+        return s;
+    if (!m_index.count(key))
+        return {};
+    QString error;
+    auto kb = BoxFrame::keySize(key, &error);
+    if (!kb)
+        return BoxStatus::failure(error);
+    return write({Pending{key, nullptr, *kb, 0}});
+}
+
+BoxStatus Box::write(const QList<Pending> &frames)
+{
+    if (auto s = ensureOpen(); !s)
+        return s;
+    if (frames.isEmpty())
+        return {};
+
+    // The index changes first, so readers see the new values at once; undone if the file
+    // write fails.
+    struct Undo {
+        BoxKey key;
+        std::optional<Entry> previous;
+    };
+    std::vector<Undo> undo;
+    undo.reserve(size_t(frames.size()));
+    const quint64 supersededBefore = m_superseded;
+    quint64 offset = m_writeOffset;
+    for (const Pending &f : frames) {
+        const quint64 length = BoxFrame::Writer::frameLength(f.keyBytes, f.valueBytes);
+        if (length > 0xFFFFFFFFull) {
+            for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
+                if (u->previous)
+                    m_index[u->key] = *u->previous;
+                else
+                    m_index.erase(u->key);
+            }
+            m_superseded = supersededBefore;
+            return BoxStatus::failure(QStringLiteral("Value too large."));
+        }
+        auto it = m_index.find(f.key);
+        undo.push_back(Undo{f.key, it != m_index.end() ? std::optional<Entry>(it->second) : std::nullopt});
+        if (f.value) {
+            Entry e{offset, quint32(length), *f.value};
+            if (it != m_index.end()) {
+                it->second = std::move(e);
+                ++m_superseded;
+            } else {
+                m_index.emplace(f.key, std::move(e));
+            }
+        } else if (it != m_index.end()) {
+            m_index.erase(it);
+            ++m_superseded;
+        }
+        offset += length;
+    }
+
+    quint64 position = m_writeOffset;
+    const int fd = m_fd;
+    BoxFrame::Writer writer(m_scratch, [fd, &position](const char *data, qsizetype size) {
+        if (!writeAll(fd, data, size, position))
+            return false;
+        position += quint64(size);
+        return true;
+    });
+    bool ok = true;
+    for (const Pending &f : frames) {
+        if (!writer.add(f.key, f.value, f.keyBytes, f.valueBytes)) {
+            ok = false;
+            break;
+        }
+    }
+    ok = writer.finish() && ok;
+    const int writeErrno = errno;
+    if (m_scratch.size() > (4 << 20))
+        m_scratch = QByteArray();
+
+    if (!ok || position != offset) {
+        // Cut off whatever part of the frames reached the file and restore the index.
+        (void)::ftruncate(m_fd, off_t(m_writeOffset));
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
+            if (u->previous)
+                m_index[u->key] = *u->previous;
+            else
+                m_index.erase(u->key);
+        }
+        m_superseded = supersededBefore;
+        return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(writeErrno)));
+    }
+    m_writeOffset = offset;
+    if (compactionDue())
+        compact();
+    return {};
+}
+
+bool Box::compactionDue() const
+{
+    if (m_superseded <= 60)
+        return false;
+    return m_index.empty() || double(m_superseded) / double(m_index.size()) > 0.15;
+}
+
+BoxStatus Box::clear()
+{
+    if (auto s = ensureOpen(); !s)
+        return s;
+    if (::ftruncate(m_fd, 0) != 0)
+        return BoxStatus::failure(QStringLiteral("Could not clear %1: %2").arg(m_path, errnoText(errno)));
+    m_index.clear();
+    m_superseded = 0;
+    m_writeOffset = 0;
+    return {};
+}
+
+BoxStatus Box::compact()
+{
+    if (auto s = ensureOpen(); !s)
+        return s;
+    if (m_compacting)
+        return {};
+    m_compacting = true;
+    auto done = qScopeGuard([this] { m_compacting = false; });
+
+    std::vector<Entry *> live;
+    live.reserve(m_index.size());
+    for (auto &kv : m_index)
+        live.push_back(&kv.second);
+    std::sort(live.begin(), live.end(), [](const Entry *a, const Entry *b) { return a->offset < b->offset; });
+
+    const QByteArray hive = nativePath(m_path);
+    const QByteArray hivec = nativePath(m_compactPath);
+    const int out = ::open(hivec.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+    auto abandon = [&](const QString &message) {
+        ::close(out);
+        ::unlink(hivec.constData());
+        return BoxStatus::failure(message);
+    };
+
+    QByteArray buffer(kCompactBuffer, Qt::Uninitialized);
+    qsizetype used = 0;
+    quint64 outOffset = 0;
+    auto flush = [&]() {
+        if (used == 0)
+            return true;
+        if (!writeAll(out, buffer.constData(), used, outOffset))
+            return false;
+        outOffset += quint64(used);
+        used = 0;
+        return true;
+    };
+    for (const Entry *e : live) {
+        quint64 pos = e->offset;
+        quint64 left = e->length;
+        while (left > 0) {
+            const qsizetype want = qsizetype(std::min<quint64>(left, quint64(kCompactBuffer - used)));
+            const ssize_t got = ::pread(m_fd, buffer.data() + used, size_t(want), off_t(pos));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return abandon(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+            if (got == 0)
+                return abandon(QStringLiteral("Could not compact box: Unexpected EOF."));
+            used += got;
+            pos += quint64(got);
+            left -= quint64(got);
+            if (used == kCompactBuffer && !flush())
+                return abandon(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+        }
+    }
+    if (!flush())
+        return abandon(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+    // The new file must be on disk before it replaces the old one, or a power cut could leave
+    // an empty box behind.
+    ::fdatasync(out);
+    ::close(out);
+
+    ::close(m_fd);
+    m_fd = -1;
+    const bool renamed = ::rename(hivec.constData(), hive.constData()) == 0;
+    const int renameErrno = errno;
+    m_fd = ::open(hive.constData(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0) {
+        const QString message = QStringLiteral("Could not reopen %1: %2").arg(m_path, errnoText(errno));
+        close();
+        return BoxStatus::failure(message);
+    }
+    if (!renamed) {
+        ::unlink(hivec.constData());
+        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(errnoText(renameErrno)));
+    }
+    quint64 running = 0;
+    for (Entry *e : live) {
+        e->offset = running;
+        running += e->length;
+    }
+    m_writeOffset = running;
+    m_superseded = 0;
+    return {};
+}

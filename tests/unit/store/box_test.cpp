@@ -1,0 +1,365 @@
+#include "store/box.h"
+#include "store/box_frame.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <zlib.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray frameOf(const QString &key, const QString &text)
+{
+    const BoxValue value = BoxValue::fromString(text);
+    return BoxFrame::encode(BoxKey::fromString(key), &value);
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// A frame with a valid checksum around arbitrary inner bytes (key type onwards).
+QByteArray frameAround(const QByteArray &inner)
+{
+    QByteArray f;
+    const quint32 length = quint32(4 + inner.size() + 4);
+    for (int i = 0; i < 4; ++i)
+        f.append(char(length >> (8 * i)));
+    f.append(inner);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(f.constData()), uInt(f.size())));
+    for (int i = 0; i < 4; ++i)
+        f.append(char(crc >> (8 * i)));
+    return f;
+}
+
+class BoxTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<Box> open(const QString &name = QStringLiteral("testbox"))
+    {
+        Box::OpenResult r = Box::openSync(name, m_dir.path());
+        EXPECT_TRUE(r.box) << r.error.toStdString();
+        return r.box;
+    }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(BoxFrameTest, KnownBytes)
+{
+    // CRC-32 values computed by hand with the bitwise reflected algorithm.
+    EXPECT_EQ(frameOf(QStringLiteral("ab"), QStringLiteral("hi")),
+              hex("13000000" "01" "02" "6162" "04" "02000000" "6869" "4676acbe"));
+    EXPECT_EQ(BoxFrame::encode(BoxKey::fromInt(7), nullptr), hex("0d000000" "00" "07000000" "40cb918a"));
+}
+
+TEST_F(BoxTest, PutWritesTheKnownFrameAndNamesFilesInLowerCase)
+{
+    auto box = open(QStringLiteral("MixedCase"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("mixedcase.lock"))));
+    ASSERT_TRUE(box->put(QStringLiteral("ab"), QStringLiteral("hi")));
+    EXPECT_EQ(readAll(file(QStringLiteral("mixedcase.hive"))), hex("13000000010261620402000000686946" "76acbe"));
+    EXPECT_EQ(open(QStringLiteral("mixedCASE")).get(), box.get());
+    box->close();
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("mixedcase.lock"))));
+    EXPECT_FALSE(box->put(QStringLiteral("x"), QStringLiteral("y")));
+}
+
+TEST_F(BoxTest, EveryTypeSurvivesAReopen)
+{
+    const QList<std::pair<BoxKey, BoxValue>> entries = {
+        {BoxKey::fromString(QStringLiteral("null")), BoxValue()},
+        {BoxKey::fromString(QStringLiteral("int")), BoxValue::fromInt(-123456789012)},
+        {BoxKey::fromString(QStringLiteral("double")), BoxValue::fromDouble(2.5)},
+        {BoxKey::fromString(QStringLiteral("bool")), BoxValue::fromBool(true)},
+        {BoxKey::fromString(QStringLiteral("text")), BoxValue::fromString(QStringLiteral("h\u00e9llo \U0001F600 \u4e16"))},
+        {BoxKey::fromString(QStringLiteral("bytes")), BoxValue::fromBytes(QByteArray("\0\1\2\xff", 4))},
+        {BoxKey::fromString(QStringLiteral("ints")), BoxValue::fromIntList({1, -2, 3})},
+        {BoxKey::fromString(QStringLiteral("doubles")), BoxValue::fromDoubleList({0.5, -1e300})},
+        {BoxKey::fromString(QStringLiteral("bools")), BoxValue::fromBoolList({true, false})},
+        {BoxKey::fromString(QStringLiteral("strings")), BoxValue::fromStringList({QStringLiteral("a"), QString(), QStringLiteral("\u00fc")})},
+        {BoxKey::fromString(QStringLiteral("list")),
+         BoxValue::fromList({BoxValue::fromInt(1), BoxValue::fromList({BoxValue::fromString(QStringLiteral("deep"))})})},
+        {BoxKey::fromString(QStringLiteral("map")),
+         BoxValue::fromMap({{BoxValue::fromString(QStringLiteral("k")), BoxValue::fromDouble(1.25)}})},
+        {BoxKey::fromString(QStringLiteral("refs")),
+         BoxValue::fromRefList("other", {BoxKey::fromInt(3), BoxKey::fromString(QStringLiteral("x"))})},
+        {BoxKey::fromString(QStringLiteral("date")), BoxValue::fromDateTime(1700000000123, false, false)},
+        {BoxKey::fromString(QStringLiteral("big")), BoxValue::fromBigInt(QStringLiteral("123456789012345678901234567890"))},
+        {BoxKey::fromString(QStringLiteral("dateutc")), BoxValue::fromDateTime(-5000, true, true)},
+        {BoxKey::fromInt(42), BoxValue::fromString(QString(100000, QLatin1Char('z')))},
+        {BoxKey::fromString(QString(255, QLatin1Char('K'))), BoxValue::fromString(QStringLiteral("longest key"))},
+    };
+    {
+        auto box = open();
+        ASSERT_TRUE(box->putMany(entries));
+        box->close();
+    }
+    auto box = open();
+    ASSERT_EQ(box->size(), entries.size());
+    for (const auto &e : entries) {
+        const auto got = box->get(e.first);
+        ASSERT_TRUE(got.has_value()) << e.first.toString().toStdString();
+        EXPECT_TRUE(*got == e.second) << e.first.toString().toStdString();
+    }
+    EXPECT_EQ(box->get(QStringLiteral("dateutc"))->toVariant().toDateTime(),
+              QDateTime::fromMSecsSinceEpoch(-5000, Qt::UTC));
+    // Keys iterate in order: integer keys first, then string keys by their bytes.
+    EXPECT_TRUE(box->entries().begin()->first.isInt);
+    EXPECT_FALSE(box->put(QString(256, QLatin1Char('K')), QStringLiteral("too long")));
+}
+
+TEST_F(BoxTest, HandWrittenValuesDecode)
+{
+    // An integer stored as the double 3.9 reads back truncated; a lone surrogate is written as
+    // U+FFFD, so the byte count written ahead of the text stays right.
+    writeAll(file(QStringLiteral("testbox.hive")),
+             frameAround(hex("01" "01" "69" "01" "3333333333330f40")) + frameAround(hex("00" "05000000" "03" "00")));
+    auto box = open();
+    EXPECT_EQ(box->get(QStringLiteral("i"))->toInt(), 3);
+    EXPECT_FALSE(box->get(BoxKey::fromInt(5))->toBool());
+    const QString lone = QString(QChar(0xD800)) + QStringLiteral("a");
+    ASSERT_TRUE(box->put(QStringLiteral("s"), lone));
+    box->close();
+    EXPECT_EQ(open()->get(QStringLiteral("s"))->toUtf8(), QByteArray("\xef\xbf\xbd" "a"));
+}
+
+TEST_F(BoxTest, MalformedFramesWithValidChecksumsStopTheOpen)
+{
+    struct Case {
+        QByteArray inner;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {hex("02" "00000000"), QStringLiteral("Unsupported key type. Frame might be corrupted.")},
+        {hex("0101" "61" "0d"), QStringLiteral("Cannot read, unknown typeId: 13. Did you forget to register an adapter?")},
+        {hex("0101" "61" "04" "0a000000" "6869"), QStringLiteral("Not enough bytes available.")},
+        // A count far beyond the frame must fail without allocating for it.
+        {hex("0101" "61" "09" "ffffffff"), QStringLiteral("Not enough bytes available.")},
+        {hex("0101" "61" "0a" "ffffffff" "00"), QStringLiteral("Not enough bytes available.")},
+    };
+    for (const Case &c : cases) {
+        writeAll(file(QStringLiteral("bad.hive")), frameAround(c.inner));
+        Box::OpenResult r = Box::openSync(QStringLiteral("bad"), m_dir.path());
+        EXPECT_FALSE(r.box);
+        EXPECT_EQ(r.error, c.error) << c.inner.toHex().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("bad.lock"))));
+    }
+    QString error;
+    BoxValue::fromVariant(QVariant(QPoint(1, 2)), &error);
+    EXPECT_EQ(error, QStringLiteral("Cannot write, unknown type: QPoint. Did you forget to register an adapter?"));
+}
+
+TEST_F(BoxTest, TornLastFrameIsCutOffAtEveryByte)
+{
+    {
+        auto box = open();
+        box->put(QStringLiteral("a"), QStringLiteral("first"));
+        box->put(QStringLiteral("b"), QStringLiteral("second"));
+        box->put(QStringLiteral("c"), QStringLiteral("third, the one to tear"));
+        box->close();
+    }
+    const QString path = file(QStringLiteral("testbox.hive"));
+    const QByteArray full = readAll(path);
+    const qsizetype lastStart = full.size() - frameOf(QStringLiteral("c"), QStringLiteral("third, the one to tear")).size();
+    for (qsizetype cut = lastStart + 1; cut < full.size(); ++cut) {
+        writeAll(path, full.left(cut));
+        testing::internal::CaptureStderr();
+        auto box = open();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Recovering corrupted box.\n");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->get(QStringLiteral("a"))->toString(), QStringLiteral("first"));
+        EXPECT_EQ(box->get(QStringLiteral("b"))->toString(), QStringLiteral("second"));
+        EXPECT_FALSE(box->get(QStringLiteral("c")).has_value());
+        EXPECT_EQ(QFileInfo(path).size(), lastStart) << "cut at " << cut;
+        box->close();
+    }
+}
+
+TEST_F(BoxTest, FlippedChecksumEndsTheReadableData)
+{
+    QList<qsizetype> starts;
+    {
+        auto box = open();
+        for (int i = 0; i < 5; ++i) {
+            starts.append(qsizetype(box->fileSize()));
+            box->put(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
+        }
+        box->close();
+    }
+    const QString path = file(QStringLiteral("testbox.hive"));
+    QByteArray bytes = readAll(path);
+    bytes[starts[3] - 2] = char(bytes[starts[3] - 2] ^ 0x01); // inside the checksum of frame 2
+    writeAll(path, bytes);
+    testing::internal::CaptureStderr();
+    auto box = open();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(box->size(), 2);
+    EXPECT_TRUE(box->get(QStringLiteral("k1")).has_value());
+    EXPECT_FALSE(box->get(QStringLiteral("k3")).has_value());
+    EXPECT_EQ(QFileInfo(path).size(), starts[2]);
+    // A length field claiming more than the file holds is a torn frame too.
+    box->put(QStringLiteral("after"), QStringLiteral("repair"));
+    box->close();
+    writeAll(path, readAll(path) + hex("f0ffffff0101"));
+    testing::internal::CaptureStderr();
+    box = open();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(box->get(QStringLiteral("after"))->toString(), QStringLiteral("repair"));
+}
+
+TEST_F(BoxTest, OverwritesAndRemovalsPersistAndCompactAfterSixtyOneOverwrites)
+{
+    const QString path = file(QStringLiteral("testbox.hive"));
+    {
+        auto box = open();
+        box->put(QStringLiteral("gone"), QStringLiteral("soon"));
+        ASSERT_TRUE(box->remove(BoxKey::fromString(QStringLiteral("gone"))));
+        box->put(QStringLiteral("k"), QStringLiteral("old"));
+        box->put(QStringLiteral("k"), QStringLiteral("new"));
+        EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("new"));
+        EXPECT_EQ(box->supersededCount(), 2u);
+        box->close();
+    }
+    auto box = open();
+    EXPECT_EQ(box->size(), 1);
+    EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("new"));
+    EXPECT_EQ(box->supersededCount(), 2u);
+    ASSERT_TRUE(box->clear());
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    const qint64 frame = frameOf(QStringLiteral("k"), QStringLiteral("v00")).size();
+    for (int i = 0; i <= 60; ++i)
+        box->put(QStringLiteral("k"), QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(QFileInfo(path).size(), 61 * frame);
+    box->put(QStringLiteral("k"), QStringLiteral("v61"));
+    EXPECT_EQ(QFileInfo(path).size(), frame);
+    EXPECT_EQ(box->supersededCount(), 0u);
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("testbox.hivec"))));
+    // Offsets were recomputed: the next compaction copies the right bytes.
+    box->put(QStringLiteral("other"), QStringLiteral("x"));
+    ASSERT_TRUE(box->compact());
+    box->close();
+    box = open();
+    EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("v61"));
+    EXPECT_EQ(box->get(QStringLiteral("other"))->toString(), QStringLiteral("x"));
+}
+
+TEST_F(BoxTest, LeftoverCompactionFiles)
+{
+    {
+        auto box = open();
+        box->put(QStringLiteral("k"), QStringLiteral("kept"));
+        box->close();
+    }
+    const QByteArray frames = readAll(file(QStringLiteral("testbox.hive")));
+    // Next to an intact box file the compaction file is stale and goes away.
+    writeAll(file(QStringLiteral("testbox.hivec")), QByteArray("partial"));
+    auto box = open();
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("testbox.hivec"))));
+    EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("kept"));
+    box->close();
+    // Without a box file it is a finished compaction and becomes the box file.
+    QFile::remove(file(QStringLiteral("testbox.hive")));
+    writeAll(file(QStringLiteral("testbox.hivec")), frames);
+    testing::internal::CaptureStderr();
+    box = open();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Restoring compacted file.\n");
+    EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("kept"));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("testbox.hivec"))));
+    EXPECT_EQ(readAll(file(QStringLiteral("testbox.hive"))), frames);
+}
+
+TEST_F(BoxTest, FailedWriteLeavesIndexAndFileAsTheyWere)
+{
+    auto box = open();
+    box->put(QStringLiteral("k"), QStringLiteral("before"));
+    const quint64 size = box->fileSize();
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = size + 100;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const BoxStatus status = box->putMany({{BoxKey::fromString(QStringLiteral("k")), BoxValue::fromString(QString(5000, QLatin1Char('a')))},
+                                           {BoxKey::fromString(QStringLiteral("new")), BoxValue::fromBool(true)}});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(status.ok);
+    EXPECT_FALSE(status.error.isEmpty());
+    EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("before"));
+    EXPECT_FALSE(box->contains(BoxKey::fromString(QStringLiteral("new"))));
+    EXPECT_EQ(QFileInfo(file(QStringLiteral("testbox.hive"))).size(), qint64(size));
+    EXPECT_EQ(box->supersededCount(), 0u);
+}
+
+TEST_F(BoxTest, HostileNamesStayInsideTheDirectory)
+{
+    const QString inner = m_dir.filePath(QStringLiteral("store"));
+    const QStringList ids = {
+        QStringLiteral("../escape"), QStringLiteral(".."), QStringLiteral("."), QStringLiteral("a/b"),
+        QStringLiteral("a\\b"), QStringLiteral("C:\\windows"), QStringLiteral("c:"), QStringLiteral("/abs"),
+        QString::fromUtf8("nul\0x", 5), QStringLiteral("%2e%2e"), QStringLiteral("a b*?<>|\"'"),
+        QStringLiteral("\u00fcml\u00e4ut"), QStringLiteral("x.hive"), QStringLiteral("~"),
+    };
+    QSet<QString> stems;
+    for (const QString &id : ids) {
+        const QString name = QStringLiteral("qev-") + id;
+        const QString stem = Box::fileStem(name);
+        for (QChar c : stem)
+            EXPECT_TRUE((c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('%'))
+                << stem.toStdString();
+        stems.insert(stem);
+        Box::OpenResult r = Box::openSync(name, inner);
+        ASSERT_TRUE(r.box) << r.error.toStdString();
+        r.box->put(QStringLiteral("id"), id);
+        EXPECT_EQ(QFileInfo(r.box->filePath()).absolutePath(), QDir(inner).absolutePath());
+        r.box->close();
+    }
+    EXPECT_EQ(stems.size(), ids.size());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("store")});
+    EXPECT_EQ(QDir(inner).entryList(QDir::Files).size(), ids.size());
+    // Plain ids keep their file names.
+    EXPECT_EQ(Box::fileStem(QStringLiteral("qev-Ab_12-z")), QStringLiteral("qev-ab_12-z"));
+    EXPECT_EQ(Box::fileStem(QStringLiteral("a/../b")), QStringLiteral("a%2f%2e%2e%2fb"));
+}
+
+TEST_F(BoxTest, RacingAsynchronousOpensShareOneBox)
+{
+    auto first = Box::open(QStringLiteral("shared"), m_dir.path());
+    auto second = Box::open(QStringLiteral("SHARED"), m_dir.path());
+    Box::OpenResult a = testsupport::await(std::move(first));
+    Box::OpenResult b = testsupport::await(std::move(second));
+    ASSERT_TRUE(a.box);
+    EXPECT_EQ(a.box.get(), b.box.get());
+    a.box->close();
+}
