@@ -6,6 +6,9 @@
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
 
 // One process-wide map from a type to its single instance. Lazy singletons are built on first
 // request and then shared; nothing is ever unregistered. Asking for an unregistered type is a
@@ -33,6 +36,18 @@ public:
         e.instance = std::move(value);
     }
 
+    // An asynchronous singleton: the instance is registered now and its initialisation, already
+    // started, is awaited by allReady().
+    template <typename T>
+    void registerSingletonAsync(std::shared_ptr<T> value, QCoro::Task<void> initialisation)
+    {
+        registerSingleton<T>(std::move(value));
+        m_pending.push_back(std::move(initialisation));
+    }
+
+    // Completes when every asynchronous singleton has finished its initialisation.
+    QCoro::Task<void> allReady();
+
     template <typename T>
     T &get()
     {
@@ -52,7 +67,11 @@ public:
     }
 
     // Drops every registration; for tests that need a fresh process state.
-    void reset() { m_entries.clear(); }
+    void reset()
+    {
+        m_entries.clear();
+        m_pending.clear();
+    }
 
 private:
     struct Entry {
@@ -60,6 +79,7 @@ private:
         std::shared_ptr<void> instance;
     };
     std::unordered_map<std::type_index, Entry> m_entries;
+    std::vector<QCoro::Task<void>> m_pending;
 };
 
 // Shorthand used throughout: locator<StorageRepository>().

@@ -1,0 +1,43 @@
+#include "shared/config/configuration.h"
+
+#include "shared/config/app_values.h"
+#include "shared/config/env_file.h"
+
+#include <QFile>
+
+QString loadConfiguration(const QString &path)
+{
+    const QString file = path.isEmpty() ? QStringLiteral(":/config/.env") : path;
+    QFile f(file);
+    if (!f.exists())
+        return QStringLiteral("Configuration file not found: %1").arg(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("Configuration file cannot be read: %1").arg(file);
+    const QByteArray bytes = f.readAll();
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("Configuration file is empty: %1").arg(file);
+
+    const QMap<QString, QString> env = EnvFile::parse(QString::fromUtf8(bytes));
+    const QString null = QStringLiteral("null");
+    AppValues::apiUrl = env.value(QStringLiteral("API_URL"));
+    AppValues::tmdbKey = env.value(QStringLiteral("TMDB_KEY"), null);
+    AppValues::appVersion = env.value(QStringLiteral("APP_VERSION"), null);
+    AppValues::supportTelegram = env.value(QStringLiteral("SUPPORT_TELEGRAM"));
+    AppValues::supportWhatsapp = env.value(QStringLiteral("SUPPORT_WHATSAPP"));
+    AppValues::supportEmail = env.value(QStringLiteral("SUPPORT_EMAIL"));
+
+    // Deployment settings keep their built-in defaults when the file leaves them out.
+    auto setting = [&env](const char *key, QString &target) {
+        const auto it = env.constFind(QString::fromLatin1(key));
+        if (it != env.constEnd())
+            target = it.value();
+    };
+    setting("SCRAMBLER_ALPHABET", AppSettings::scramblerAlphabet);
+    setting("DEFAULT_LOCK_CODE", AppSettings::defaultLockCode);
+    setting("WEB_SITE_URL", AppSettings::webSiteUrl);
+    setting("TMDB_API_URL", AppSettings::tmdbApiUrl);
+    setting("TMDB_IMAGE_URL", AppSettings::tmdbImageUrl);
+    setting("INSTALLER_DOWNLOAD_URL", AppSettings::installerDownloadUrl);
+    setting("STORE_PAGE_URL", AppSettings::storePageUrl);
+    return QString();
+}
