@@ -93,88 +93,106 @@ QString decodeJsonStringBody(const char *data, qsizetype size)
     return result;
 }
 
+static_assert(sizeof(QString) == 3 * sizeof(void *), "LazyString overlays a QString");
+
+quintptr LazyString::tag() const
+{
+    quintptr first;
+    std::memcpy(&first, static_cast<const void *>(this), sizeof first);
+    return first == 0 ? quintptr(~0) : first; // a null data pointer is an owned (empty or static) text
+}
+
+void LazyString::reset()
+{
+    if (owned())
+        m_str.~QString();
+}
+
 LazyString &LazyString::operator=(const LazyString &other)
 {
-    if (this != &other)
-        m_value = other.ownedValue();
+    if (this != &other) {
+        QString text = other.toString();
+        reset();
+        new (&m_str) QString(std::move(text));
+    }
     return *this;
 }
 
 LazyString &LazyString::operator=(LazyString &&other) noexcept
 {
-    if (this != &other)
-        m_value = other.ownedValue();
-    return *this;
+    return *this = static_cast<const LazyString &>(other);
 }
 
 LazyString &LazyString::operator=(const QString &text)
 {
-    m_value = text;
+    if (owned()) {
+        m_str = text;
+    } else {
+        new (&m_str) QString(text);
+    }
     return *this;
 }
 
 LazyString &LazyString::operator=(QString &&text)
 {
-    m_value = std::move(text);
+    if (owned()) {
+        m_str = std::move(text);
+    } else {
+        new (&m_str) QString(std::move(text));
+    }
     return *this;
 }
 
 void LazyString::setUtf8View(const char *data, qsizetype size, bool jsonEscaped)
 {
-    m_value = View{data, qint32(size), jsonEscaped};
+    reset();
+    m_raw = Raw{jsonEscaped ? EscapedView : Utf8View, data, qint64(size)};
 }
 
 void LazyString::setNumber(qint64 number)
 {
-    m_value = number;
-}
-
-std::variant<QString, LazyString::View, qint64> LazyString::ownedValue() const
-{
-    if (std::holds_alternative<View>(m_value))
-        return toString();
-    return m_value;
+    reset();
+    m_raw = Raw{Number, nullptr, number};
 }
 
 QString LazyString::toString() const
 {
-    switch (m_value.index()) {
-    case 0:
-        return std::get<QString>(m_value);
-    case 1: {
-        const View &v = std::get<View>(m_value);
-        if (v.escaped)
-            return decodeJsonStringBody(v.data, v.size);
-        return QString::fromUtf8(v.data, v.size);
-    }
+    switch (tag()) {
+    case Utf8View:
+        return QString::fromUtf8(m_raw.data, qsizetype(m_raw.size));
+    case EscapedView:
+        return decodeJsonStringBody(m_raw.data, qsizetype(m_raw.size));
+    case Number:
+        return QString::number(m_raw.size);
     default:
-        return QString::number(std::get<qint64>(m_value));
+        return m_str;
     }
 }
 
 QByteArray LazyString::toUtf8() const
 {
-    if (const View *v = std::get_if<View>(&m_value); v && !v->escaped)
-        return QByteArray(v->data, v->size);
+    if (tag() == Utf8View)
+        return QByteArray(m_raw.data, qsizetype(m_raw.size));
     return toString().toUtf8();
 }
 
 bool LazyString::isEmpty() const
 {
-    switch (m_value.index()) {
-    case 0:
-        return std::get<QString>(m_value).isEmpty();
-    case 1:
-        return std::get<View>(m_value).size == 0;
-    default:
+    switch (tag()) {
+    case Utf8View:
+    case EscapedView:
+        return m_raw.size == 0;
+    case Number:
         return false;
+    default:
+        return m_str.isEmpty();
     }
 }
 
 bool LazyString::contains(QStringView needle, Qt::CaseSensitivity cs) const
 {
-    if (const QString *s = std::get_if<QString>(&m_value))
-        return s->contains(needle, cs);
+    if (owned())
+        return m_str.contains(needle, cs);
     return toString().contains(needle, cs);
 }
 
@@ -185,19 +203,20 @@ int LazyString::compare(const LazyString &other, Qt::CaseSensitivity cs) const
 
 bool LazyString::operator==(const LazyString &other) const
 {
-    const View *a = std::get_if<View>(&m_value);
-    const View *b = std::get_if<View>(&other.m_value);
-    if (a && b && !a->escaped && !b->escaped)
-        return a->size == b->size && std::memcmp(a->data, b->data, size_t(a->size)) == 0;
-    if (m_value.index() == 2 && other.m_value.index() == 2)
-        return std::get<qint64>(m_value) == std::get<qint64>(other.m_value);
+    const quintptr a = tag();
+    const quintptr b = other.tag();
+    if (a == Utf8View && b == Utf8View)
+        return m_raw.size == other.m_raw.size
+            && std::memcmp(m_raw.data, other.m_raw.data, size_t(m_raw.size)) == 0;
+    if (a == Number && b == Number)
+        return m_raw.size == other.m_raw.size;
     return toString() == other.toString();
 }
 
 bool LazyString::operator==(const QString &other) const
 {
-    if (const QString *s = std::get_if<QString>(&m_value))
-        return *s == other;
+    if (owned())
+        return m_str == other;
     return toString() == other;
 }
 
@@ -209,7 +228,7 @@ bool LazyString::operator==(QLatin1String other) const
 bool LazyString::operator==(const char *utf8) const
 {
     const qsizetype n = qsizetype(std::strlen(utf8));
-    if (const View *v = std::get_if<View>(&m_value); v && !v->escaped)
-        return v->size == n && std::memcmp(v->data, utf8, size_t(n)) == 0;
+    if (tag() == Utf8View)
+        return m_raw.size == n && std::memcmp(m_raw.data, utf8, size_t(n)) == 0;
     return toString() == QString::fromUtf8(utf8, n);
 }

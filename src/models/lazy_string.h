@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <variant>
+#include <new>
 
 // Text of a record field that may still live in the source buffer it was parsed from.
 // Provider lists hold hundreds of thousands of fields; building a QString for each one up front
@@ -19,13 +19,14 @@
 class LazyString
 {
 public:
-    LazyString() = default;
-    LazyString(const QString &text) : m_value(text) {}
-    LazyString(QString &&text) : m_value(std::move(text)) {}
-    LazyString(QLatin1String text) : m_value(QString(text)) {}
-    LazyString(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
-    LazyString(const LazyString &other) : m_value(other.ownedValue()) {}
-    LazyString(LazyString &&other) noexcept : m_value(other.ownedValue()) {}
+    LazyString() { new (&m_str) QString(); }
+    LazyString(const QString &text) { new (&m_str) QString(text); }
+    LazyString(QString &&text) { new (&m_str) QString(std::move(text)); }
+    LazyString(QLatin1String text) { new (&m_str) QString(text); }
+    LazyString(const char *utf8) { new (&m_str) QString(QString::fromUtf8(utf8)); }
+    LazyString(const LazyString &other) { new (&m_str) QString(other.toString()); }
+    LazyString(LazyString &&other) noexcept { new (&m_str) QString(other.toString()); }
+    ~LazyString() { reset(); }
     LazyString &operator=(const LazyString &other);
     LazyString &operator=(LazyString &&other) noexcept;
     LazyString &operator=(const QString &text);
@@ -50,14 +51,23 @@ public:
     bool operator==(const char *utf8) const;
 
 private:
-    struct View {
-        const char *data = nullptr;
-        qint32 size = 0;
-        bool escaped = false;
+    // Three words, like a QString. A QString's first word is its data pointer, which is null or
+    // a real address, so the small tags below can never be mistaken for one.
+    enum Tag : quintptr { Utf8View = 1, EscapedView = 2, Number = 3 };
+    struct Raw {
+        quintptr tag;
+        const char *data;
+        qint64 size; // or the number
     };
-    std::variant<QString, View, qint64> m_value;
+    union {
+        QString m_str;
+        Raw m_raw;
+    };
 
-    std::variant<QString, View, qint64> ownedValue() const;
+    quintptr tag() const;
+    bool owned() const { return tag() > Number; }
+    bool isView() const { const quintptr t = tag(); return t == Utf8View || t == EscapedView; }
+    void reset();
 };
 
 // Decodes the inside of a JSON string literal (no surrounding quotes). Invalid escapes are dropped.

@@ -1,6 +1,10 @@
 #include "repositories/content/m3u_parser.h"
 
+#include "repositories/content/record_arena.h"
+
+#include <algorithm>
 #include <charconv>
+#include <future>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,12 +14,27 @@ namespace {
 
 constexpr std::string_view kExtinf = "#EXTINF:";
 
+// memchr on the first byte, then a compare: the needles are short and their first byte is rare
+// in the text, which beats a general substring search set up afresh for every short line.
 std::string_view::size_type findIn(std::string_view hay, std::string_view needle, size_t from = 0)
 {
-    if (from > hay.size())
+    if (from > hay.size() || needle.size() > hay.size() - from)
         return std::string_view::npos;
-    const void *p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return p ? size_t(static_cast<const char *>(p) - hay.data()) : std::string_view::npos;
+    const char first = needle.front();
+    const char *p = hay.data() + from;
+    const char *const last = hay.data() + hay.size() - needle.size();
+    while (p <= last) {
+        p = static_cast<const char *>(std::memchr(p, first, size_t(last - p) + 1));
+        if (!p)
+            return std::string_view::npos;
+        size_t i = 1;
+        while (i < needle.size() && p[i] == needle[i])
+            ++i;
+        if (i == needle.size())
+            return size_t(p - hay.data());
+        ++p;
+    }
+    return std::string_view::npos;
 }
 
 bool has(std::string_view hay, std::string_view needle)
@@ -28,19 +47,91 @@ bool hasHttp(std::string_view line)
     return has(line, "http:") || has(line, "https:");
 }
 
-// First match of key="([^"]*)", group 1; found is false when there is no match.
-std::string_view attribute(std::string_view line, std::string_view key, bool &found)
+bool startsWith(const char *p, const char *end, std::string_view word)
 {
-    found = false;
-    const size_t at = findIn(line, key);
-    if (at == std::string_view::npos)
-        return {};
-    const size_t start = at + key.size();
-    const size_t end = line.find('"', start);
-    if (end == std::string_view::npos)
-        return {};
-    found = true;
-    return line.substr(start, end - start);
+    return size_t(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0;
+}
+
+enum class EntryKind { Movie, Episode, Channel };
+
+// "/movies", "/movie", "vod", "=movie" or "==movie==" anywhere makes a movie; otherwise
+// "/series/" an episode; otherwise a channel. ("/movies" and "==movie==" hold "/movie" and
+// "=movie", so those two decide.)
+EntryKind classify(std::string_view address)
+{
+    bool series = false;
+    const char *const end = address.data() + address.size();
+    for (const char *p = address.data(); p < end; ++p) {
+        switch (*p) {
+        case '/':
+            if (startsWith(p + 1, end, "movie"))
+                return EntryKind::Movie;
+            if (startsWith(p + 1, end, "series/"))
+                series = true;
+            break;
+        case '=':
+            if (startsWith(p + 1, end, "movie"))
+                return EntryKind::Movie;
+            break;
+        case 'v':
+            if (startsWith(p + 1, end, "od"))
+                return EntryKind::Movie;
+            break;
+        default:
+            break;
+        }
+    }
+    return series ? EntryKind::Episode : EntryKind::Channel;
+}
+
+struct Attributes {
+    std::string_view name, logo, group;
+    bool hasName = false, hasLogo = false, hasGroup = false;
+};
+
+bool endsWithKey(const char *begin, const char *eq, std::string_view key)
+{
+    return size_t(eq - begin) >= key.size() && std::memcmp(eq - key.size(), key.data(), key.size()) == 0;
+}
+
+// The first match of each of tvg-name="([^"]*)", tvg-logo="([^"]*)" and group-title="([^"]*)".
+// Every match ends its key with `="`, so walking the quotes once finds each key's earliest
+// match; its value runs to the next quote, and without one there is no match at all.
+Attributes readAttributes(std::string_view line)
+{
+    Attributes a;
+    const char *const begin = line.data();
+    const char *const end = begin + line.size();
+    const char *p = begin;
+    while (p < end && !(a.hasName && a.hasLogo && a.hasGroup)) {
+        p = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!p)
+            break;
+        if (p > begin && p[-1] == '=') {
+            const char *eq = p - 1;
+            std::string_view *target = nullptr;
+            bool *flag = nullptr;
+            if (!a.hasName && endsWithKey(begin, eq, "tvg-name")) {
+                target = &a.name;
+                flag = &a.hasName;
+            } else if (!a.hasLogo && endsWithKey(begin, eq, "tvg-logo")) {
+                target = &a.logo;
+                flag = &a.hasLogo;
+            } else if (!a.hasGroup && endsWithKey(begin, eq, "group-title")) {
+                target = &a.group;
+                flag = &a.hasGroup;
+            }
+            if (target) {
+                const char *close = static_cast<const char *>(std::memchr(p + 1, '"', size_t(end - p - 1)));
+                if (!close)
+                    break;
+                *target = std::string_view(p + 1, size_t(close - p - 1));
+                *flag = true;
+            }
+        }
+        ++p;
+    }
+    return a;
 }
 
 const QString &unknownText()
@@ -103,18 +194,17 @@ void prependSeriesOrChannel(CategoryModelList &list)
 
 } // namespace SyntheticCategories
 
-namespace M3uParser {
+namespace {
 
-M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
+// Parses the entries that start in [begin, all.size()); the first one has the id firstId.
+// Categories come without the synthetic ones.
+M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::string_view all, size_t begin,
+    qint64 firstId, const M3uMarks &marks)
 {
     M3uContents out;
     out.ok = true;
-    if (!text)
-        return out;
-    const std::string_view all(text->constData(), size_t(text->size()));
-    if (!has(all, "tvg-"))
-        return out;
-
+    // Records live in one arena that also keeps the text their fields point into.
+    const ArenaScope arena(text);
     CategoryIndex movieCategories, seriesCategories, channelCategories;
     QString seasonNumbers[100];
     for (int i = 0; i < 100; ++i)
@@ -125,8 +215,8 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
     std::string lastSeriesId;
     QString lastSeriesIdText;
 
-    size_t pos = findIn(all, kExtinf);
-    qint64 entryId = -1;
+    size_t pos = findIn(all, kExtinf, begin);
+    qint64 entryId = firstId - 1;
     std::string key;
     while (pos != std::string_view::npos) {
         ++entryId;
@@ -166,20 +256,19 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
                 continue;
         }
 
-        bool found = false;
-        const std::string_view name = attribute(first, "tvg-name=\"", found);
-        const std::string_view logo = attribute(first, "tvg-logo=\"", found);
-        std::string_view group = attribute(first, "group-title=\"", found);
+        const Attributes attributes = readAttributes(first);
+        const std::string_view name = attributes.name;
+        const std::string_view logo = attributes.logo;
+        const std::string_view group = attributes.group;
         const bool groupEmpty = group.empty();
 
         char idBuffer[24];
         const auto idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, entryId).ptr;
         const std::string_view idText(idBuffer, size_t(idEnd - idBuffer));
 
-        if (has(address, "/movies") || has(address, "/movie") || has(address, "vod") || has(address, "=movie")
-            || has(address, "==movie==")) {
-            auto m = std::make_shared<ContentModel>();
-            m->textSource = text;
+        const EntryKind kind = classify(address);
+        if (kind == EntryKind::Movie) {
+            auto m = arena.make<ContentModel>();
             m->id.setNumber(entryId);
             m->categoryId = movieCategories.idFor(groupEmpty ? std::string_view("Uncategorized") : group,
                 out.movieCategories);
@@ -196,7 +285,7 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
         // attribute cannot hold one, so this is a cut).
         std::string_view cut = groupEmpty ? std::string_view("Uncategorized") : group.substr(0, group.find(','));
 
-        if (has(address, "/series/")) {
+        if (kind == EntryKind::Episode) {
             size_t marker = std::string_view::npos;
             for (size_t i = 0; i + 2 < name.size(); ++i) {
                 if (name[i] == 'S' && name[i + 1] >= '0' && name[i + 1] <= '9' && name[i + 2] >= '0'
@@ -218,8 +307,7 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
             const QString &categoryId = seriesCategories.idFor(cut, out.seriesCategories);
 
             if (!lastSeries || lastSeriesId != seriesId) {
-                auto s = std::make_shared<ContentModel>();
-                s->textSource = text;
+                auto s = arena.make<ContentModel>();
                 lastSeriesIdText = QString::fromUtf8(seriesId.data(), qsizetype(seriesId.size()));
                 s->id = lastSeriesIdText;
                 s->categoryId = categoryId;
@@ -237,8 +325,7 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
                 season->seasonNumber = seasonText;
                 lastSeries->seasons.append(std::move(season));
             }
-            auto e = std::make_shared<EpisodModel>();
-            e->textSource = text;
+            auto e = arena.make<EpisodModel>();
             e->id.setNumber(entryId);
             e->seriesId = lastSeriesIdText;
             e->title.setUtf8View(name.data(), qsizetype(name.size()));
@@ -252,8 +339,7 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
             continue;
         }
 
-        auto c = std::make_shared<ChannelModel>();
-        c->textSource = text;
+        auto c = arena.make<ChannelModel>();
         c->id.setNumber(entryId);
         if (name.empty()) {
             c->title = unknownText();
@@ -270,6 +356,87 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
         c->liked = marks.favoriteChannels.contains(idText);
         c->watched = marks.watchedChannels.contains(idText);
         out.channels.append(std::move(c));
+    }
+
+    return out;
+}
+
+qint64 countEntries(std::string_view text)
+{
+    qint64 count = 0;
+    size_t pos = findIn(text, kExtinf);
+    while (pos != std::string_view::npos) {
+        ++count;
+        pos = findIn(text, kExtinf, pos + kExtinf.size());
+    }
+    return count;
+}
+
+void appendCategories(CategoryModelList &to, const CategoryModelList &from)
+{
+    for (const auto &c : from) {
+        const bool known = std::any_of(to.cbegin(), to.cend(), [&](const CategoryModelPtr &k) { return k->id == c->id; });
+        if (!known)
+            to.append(c);
+    }
+}
+
+// Joins the second half's lists to the first as one pass over the whole text would have built
+// them: categories in order of first appearance, and a series that runs across the split
+// continues as one record.
+void merge(M3uContents &a, M3uContents &&b)
+{
+    a.movies.append(std::move(b.movies));
+    a.channels.append(std::move(b.channels));
+    appendCategories(a.movieCategories, b.movieCategories);
+    appendCategories(a.seriesCategories, b.seriesCategories);
+    appendCategories(a.channelCategories, b.channelCategories);
+    qsizetype from = 0;
+    if (!a.series.isEmpty() && !b.series.isEmpty() && a.series.last()->id == b.series.first()->id) {
+        ContentModel &last = *a.series.last();
+        const ContentModel &cont = *b.series.first();
+        for (const auto &season : cont.seasons) {
+            if (last.seasons.isEmpty() || last.seasons.last()->seasonNumber != season->seasonNumber)
+                last.seasons.append(season);
+        }
+        last.episods.append(cont.episods);
+        from = 1;
+    }
+    for (qsizetype i = from; i < b.series.size(); ++i)
+        a.series.append(std::move(b.series[i]));
+}
+
+// Below this the second thread costs more than it saves.
+constexpr qsizetype kParallelBytes = 4 * 1024 * 1024;
+
+} // namespace
+
+namespace M3uParser {
+
+M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
+{
+    M3uContents out;
+    out.ok = true;
+    if (!text)
+        return out;
+    const std::string_view all(text->constData(), size_t(text->size()));
+    if (!has(all, "tvg-"))
+        return out;
+
+    // Two halves split at an entry boundary, parsed side by side; the second half's ids start
+    // after the entries of the first.
+    size_t split = std::string_view::npos;
+    if (text->size() >= kParallelBytes)
+        split = findIn(all, kExtinf, all.size() / 2);
+    if (split == std::string_view::npos || split == 0) {
+        out = parseRange(text, all, 0, 0, marks);
+    } else {
+        const std::string_view head = all.substr(0, split);
+        auto second = std::async(std::launch::async, [&] {
+            return parseRange(text, all, split, countEntries(head), marks);
+        });
+        out = parseRange(text, head, 0, 0, marks);
+        merge(out, second.get());
     }
 
     if (!out.movieCategories.isEmpty())

@@ -1,0 +1,71 @@
+// M3U parsing, whole process against a program that only reads the file and counts its lines.
+//   m3u_bench PLAYLIST.m3u [RUNS]
+#include "bench_process.h"
+
+#include "repositories/content/m3u_parser.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static int parseMode(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    auto text = std::make_shared<const QByteArray>(file.readAll());
+    file.close();
+    M3uMarks marks;
+    marks.favoriteMovies = IdSet(QStringList{QStringLiteral("10"), QStringLiteral("20")});
+    marks.watchedChannels = IdSet(QStringList{QStringLiteral("3")});
+    const M3uContents result = M3uParser::parse(text, marks);
+    qsizetype episodes = 0;
+    for (const auto &s : result.series)
+        episodes += s->episods.size();
+    std::printf("movies %lld series %lld episodes %lld channels %lld categories %lld/%lld/%lld\n",
+        (long long)result.movies.size(), (long long)result.series.size(), (long long)episodes,
+        (long long)result.channels.size(), (long long)result.movieCategories.size(),
+        (long long)result.seriesCategories.size(), (long long)result.channelCategories.size());
+    // A process that ends has no need to hand every record back to the allocator.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--parse") == 0)
+        return parseMode(argv[2]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: m3u_bench PLAYLIST.m3u [RUNS]\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    const double fileMb = double(file.size()) / (1024.0 * 1024.0);
+    const std::string reference = siblingPath(argv[0], "m3u_line_count");
+    double refBest = 1e18, refPeak = 0, ownBest = 1e18, ownPeak = 0;
+    std::string summary;
+    for (int i = 0; i < runs; ++i) {
+        const ProcessRun ref = runProcess({reference, argv[1]});
+        const ProcessRun own = runProcess({argv[0], "--parse", argv[1]});
+        if (!ref.ok || !own.ok) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+        refBest = std::min(refBest, ref.wallMs);
+        refPeak = std::max(refPeak, ref.peakMb);
+        ownBest = std::min(ownBest, own.wallMs);
+        ownPeak = std::max(ownPeak, own.peakMb);
+        summary = own.output;
+    }
+    std::printf("file            %.1f MB\n%s", fileMb, summary.c_str());
+    std::printf("reference       %.0f ms wall, %.1f MB peak (read + count lines)\n", refBest, refPeak);
+    std::printf("parser          %.0f ms wall, %.1f MB peak\n", ownBest, ownPeak);
+    std::printf("time ratio      %.2fx (target <= 2x)\n", ownBest / refBest);
+    std::printf("memory ratio    %.2fx file size (target < 3x)\n", ownPeak / fileMb);
+    return 0;
+}
