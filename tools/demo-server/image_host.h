@@ -1,0 +1,22 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QByteArray>
+#include <QCache>
+#include <QString>
+
+// Pictures drawn on request (posters, backdrops, portraits, logos, theme backgrounds) and kept
+// in memory: /images/KIND/NAME.png|jpg and TMDB-style /t/p/SIZE/NAME.jpg.
+// Threading: UI thread (QPainter on QImage needs no window).
+class ImageHost
+{
+public:
+    ImageHost();
+    bool handle(const HttpRequest &request, const Reply &reply);
+
+private:
+    QByteArray draw(const QString &kind, const QString &name, const QByteArray &format) const;
+
+    QCache<QString, QByteArray> m_cache;
+};
