@@ -1,16 +1,126 @@
+#include "platform/desktop/window_manager.h"
 #include "platform/media/media_init.h"
-#include "shared/theme/app_style.h"
+#include "repositories/util/util_repository.h"
+#include "shared/config/register_services.h"
+#include "shared/config/service_registry.h"
+#include "shared/config/startup.h"
+#include "shared/widgets/navigator.h"
+#include "views/app/app_ui_delegate.h"
+#include "views/app/app_window.h"
+#include "views/app/tarvik_app.h"
+#include "views/home_screen/home_screen.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QCommandLineParser>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+namespace {
+
+// Only a programming error that ends the process is worth a line on standard error.
+void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "Tarvik Player: %s\n", qPrintable(message));
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "Tarvik Player cannot start: %s\n", qPrintable(message));
+}
+
+// The players draw video through OpenGL; without it there is no point in opening the window.
+QString checkOpenGl()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface))
+        return QStringLiteral("OpenGL is not available (no OpenGL context could be created). "
+                              "Install a graphics driver with OpenGL support, or Mesa's software renderer.");
+    context.doneCurrent();
+    return QString();
+}
+
+// Debug aid: once the home screen has settled, save a picture of the window (and optionally quit).
+void captureHomeScreen(QWidget *window, const QString &path, bool quit)
+{
+    auto *timer = new QTimer(window);
+    timer->setInterval(250);
+    QObject::connect(timer, &QTimer::timeout, window, [timer, window, path, quit] {
+        Navigator *nav = Navigator::main();
+        if (!nav || !qobject_cast<HomeScreen *>(nav->top()))
+            return;
+        timer->stop();
+        // Give the clock, pictures and layout a moment to settle before the picture is taken.
+        QTimer::singleShot(1500, window, [window, path, quit] {
+            const bool saved = window->grab().save(path);
+            if (quit)
+                QCoreApplication::exit(saved ? 0 : 3);
+        });
+    });
+    timer->start();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvik Player"));
+    QApplication::setOrganizationName(QStringLiteral("Tarvik"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tarvik Player"));
+    parser.addHelpOption();
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Read the configuration from FILE instead of the packaged one."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption dataOption(QStringLiteral("data-dir"),
+                                        QStringLiteral("Keep the local store under DIR instead of the user's data folder."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption captureOption(QStringLiteral("capture-home"),
+                                           QStringLiteral("Save a picture of the window to FILE once the home screen shows."),
+                                           QStringLiteral("FILE"));
+    const QCommandLineOption quitOption(QStringLiteral("quit-after-capture"),
+                                        QStringLiteral("End the program after --capture-home has saved its picture."));
+    parser.addOptions({configOption, dataOption, captureOption, quitOption});
+    parser.process(app);
+
+    if (const QString glError = checkOpenGl(); !glError.isEmpty()) {
+        fail(glError);
+        return 2;
+    }
+
     initMediaEngine();
-    QWidget window;
-    window.setMinimumSize(AppStyle::minWindowWidth, AppStyle::minWindowHeight);
-    window.resize(AppStyle::minWindowWidth, AppStyle::minWindowHeight);
-    window.showMaximized();
-    return app.exec();
+    // The program keeps no log; TARVIK_LOG=1 lets messages through while developing.
+    if (qEnvironmentVariableIsEmpty("TARVIK_LOG"))
+        qInstallMessageHandler(dropMessage);
+
+    registerServices();
+    const QString startupError = QCoro::waitFor(runCoreStartup(
+        StartupOptions{parser.value(configOption), parser.value(dataOption)}));
+    if (!startupError.isEmpty()) {
+        fail(startupError);
+        return 1;
+    }
+
+    AppWindow window;
+    AppUiDelegate delegate(&window);
+    locator<UtilRepository>().setUiDelegate(&delegate);
+    TarvikApp root(&window);
+    root.start();
+    WindowManager::prepareMainWindow(&window);
+    if (parser.isSet(captureOption))
+        captureHomeScreen(&window, parser.value(captureOption), parser.isSet(quitOption));
+
+    const int status = app.exec();
+    locator<UtilRepository>().setUiDelegate(nullptr);
+    return status;
 }

@@ -1,0 +1,678 @@
+#include "views/home_screen/home_screen.h"
+
+#include "blocs/notification/notification_bloc.h"
+#include "blocs/playlist/play_list_bloc.h"
+#include "blocs/user/user_bloc.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_format.h"
+#include "platform/desktop/file_picker.h"
+#include "platform/desktop/update_downloader.h"
+#include "platform/desktop/url_launcher.h"
+#include "repositories/content/content_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+#include "shared/theme/app_fonts.h"
+#include "shared/theme/app_style.h"
+#include "shared/widgets/app_dialogs.h"
+#include "shared/widgets/background_widget.h"
+#include "shared/widgets/icon_btn.h"
+#include "shared/widgets/key_actions.h"
+#include "shared/widgets/logo_widget.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_btn.h"
+#include "shared/widgets/qr_code_view.h"
+#include "views/app/app_ui_delegate.h"
+#include "views/home_screen/noti_list_widget.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kUpdateId = QStringLiteral("update_app");
+
+std::function<void(int)> &exitHandler()
+{
+    static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
+    return handler;
+}
+
+// A rounded translucent holder for a row of icon buttons.
+class IconGroup : public QWidget
+{
+public:
+    explicit IconGroup(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 4, 10, 4);
+        row->setSpacing(6);
+    }
+    void add(QWidget *w) { static_cast<QHBoxLayout *>(layout())->addWidget(w); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+        p.setBrush(QColor(255, 255, 255, 28));
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+};
+
+QLabel *whiteLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    return label;
+}
+
+} // namespace
+
+const std::vector<HomeScreen::Chain> &HomeScreen::verticalChains()
+{
+    static const std::vector<Chain> chains = {
+        {0, 3, 4}, {1, 4}, {6, 2, 5, 10}, {7, 2, 5, 10}, {8, 2, 5, 10}, {9, 2, 5, 10}, {6, 2, 5, 11}, {6, 2, 5, 12},
+    };
+    return chains;
+}
+
+const std::vector<HomeScreen::Chain> &HomeScreen::horizontalChains()
+{
+    static const std::vector<Chain> chains = {
+        {0, 1, 2, 6, 7, 8, 9},
+        {3, 1, 2, 6, 7, 8, 9},
+        {4, 5, 10, 11, 12},
+    };
+    return chains;
+}
+
+int HomeScreen::nextInChains(const std::vector<Chain> &chains, int current, bool forward)
+{
+    for (const Chain &chain : chains) {
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (chain[i] != current)
+                continue;
+            if (forward && i + 1 < chain.size())
+                return chain[i + 1];
+            if (!forward && i > 0)
+                return chain[i - 1];
+        }
+    }
+    return current;
+}
+
+QString HomeScreen::expiryText(const QString &expireAt)
+{
+    if (expireAt.isEmpty())
+        return QStringLiteral("Unlimited");
+    bool ok = false;
+    const qint64 seconds = expireAt.trimmed().toLongLong(&ok);
+    if (!ok)
+        return QStringLiteral("Unknown");
+    const QString text = formatEpochSeconds(seconds, u"yyyy-MM-dd");
+    return text.isEmpty() ? QStringLiteral("Unknown") : text;
+}
+
+NotificationModelList HomeScreen::withUpdateNotification(const NotificationModelList &list, const QString &appVersion,
+                                                         const QString &latestVersion, qint64 nowMs)
+{
+    // Before the service has announced a version there is nothing to offer.
+    if (latestVersion.isEmpty() || appVersion == latestVersion)
+        return list;
+    for (const auto &n : list) {
+        if (n && n->id == kUpdateId)
+            return list;
+    }
+    auto update = std::make_shared<NotificationModel>();
+    update->id = kUpdateId;
+    update->title = appLocalizations().text(u"update_title");
+    update->message = appLocalizations().text(u"update_descr").replace(QStringLiteral("@version"), latestVersion);
+    update->targetDeviceTypes = {QStringLiteral("windows")};
+    update->createdAt = QString::number(nowMs);
+    NotificationModelList out = list;
+    out.prepend(update);
+    return out;
+}
+
+void HomeScreen::setExitHandler(std::function<void(int)> handler)
+{
+    exitHandler() = handler ? std::move(handler) : [](int code) { QCoreApplication::exit(code); };
+}
+
+void HomeScreen::exitProcess(int code)
+{
+    exitHandler()(code);
+}
+
+HomeScreen::HomeScreen(QWidget *parent)
+    : Page(parent)
+{
+    buildUi();
+    auto &registry = ServiceRegistry::instance();
+    if (registry.isRegistered<NotificationBloc>()) {
+        auto &bloc = locator<NotificationBloc>();
+        m_notifications = bloc.state().notifications.value_or(NotificationModelList());
+        connect(&bloc, &BlocBase::changed, this, [this] {
+            m_notifications = locator<NotificationBloc>().state().notifications.value_or(NotificationModelList());
+            refresh();
+        });
+    }
+    if (registry.isRegistered<PlayListBloc>())
+        connect(&locator<PlayListBloc>(), &BlocBase::changed, this, &HomeScreen::refresh);
+    if (registry.isRegistered<UserBloc>())
+        connect(&locator<UserBloc>(), &BlocBase::changed, this, &HomeScreen::refresh);
+    connect(&appLanguageNotifier(), &AppLanguageNotifier::languageChanged, this, &HomeScreen::retranslate);
+    refresh();
+}
+
+HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::buildUi()
+{
+    const auto &fonts = AppFonts::textDarkTheme();
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(30, 12, 30, 18);
+    column->setSpacing(10);
+
+    // Top band: logo, clock in the middle, icons on the right.
+    auto *top = new QGridLayout();
+    top->setColumnStretch(0, 1);
+    top->setColumnStretch(1, 1);
+    top->setColumnStretch(2, 1);
+    top->addWidget(new LogoWidget(0, 64, false, content), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_clock = new TimeCounter(true, content);
+    top->addWidget(m_clock, 0, 1, Qt::AlignCenter);
+    auto *topIcons = new IconGroup(content);
+    const struct {
+        int index;
+        const char *asset;
+        int size;
+    } topIconSpec[] = {{Search, "search.svg", 30}, {Account, "user.svg", 25}, {Settings, "setting.svg", 25},
+                       {Notifications, "notification.svg", 25}};
+    for (const auto &spec : topIconSpec) {
+        auto *button = new IconBtn1(QString::fromLatin1(spec.asset), spec.size, topIcons);
+        m_tiles[spec.index] = button;
+        topIcons->add(button);
+    }
+    m_notificationButton = static_cast<IconBtn1 *>(m_tiles[Notifications]);
+    m_notificationButton->setHasNoti(true);
+    top->addWidget(topIcons, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(top);
+
+    // Middle band: the section tiles.
+    const struct {
+        int index;
+        const char *asset;
+        bool large;
+    } sectionSpec[] = {{LiveTv, "live_tv.svg", true},   {Movies, "movies.svg", true},
+                       {Series, "series.svg", true},    {CatchUp, "catchup.svg", false},
+                       {Favorites, "favorites.svg", false}, {Playlists, "playlists.svg", false}};
+    for (const auto &spec : sectionSpec) {
+        auto *tile = new IconBtn(QString(), QString::fromLatin1(spec.asset), content);
+        tile->setAxis(spec.large ? Qt::Vertical : Qt::Horizontal);
+        tile->setIconWidth(spec.large ? 96 : 40);
+        tile->setTextStyle(spec.large ? AppFonts::sized(fonts.headlineMedium, 26) : fonts.titleLarge);
+        tile->setGrowBy(6);
+        m_tiles[spec.index] = tile;
+        m_sectionTiles[spec.index] = tile;
+    }
+    auto *middle = new QVBoxLayout();
+    middle->setSpacing(4);
+    auto *upper = new QHBoxLayout();
+    upper->setSpacing(4);
+    auto *first = new QVBoxLayout();
+    first->setSpacing(4);
+    first->addWidget(m_tiles[LiveTv], 3);
+    first->addWidget(m_tiles[CatchUp], 1);
+    upper->addLayout(first, 1);
+    upper->addWidget(m_tiles[Movies], 1);
+    upper->addWidget(m_tiles[Series], 1);
+    auto *lower = new QHBoxLayout();
+    lower->setSpacing(4);
+    lower->addWidget(m_tiles[Favorites], 1);
+    lower->addWidget(m_tiles[Playlists], 1);
+    middle->addLayout(upper, 7);
+    middle->addLayout(lower, 2);
+    m_middleBand = middle;
+    column->addLayout(middle, 1);
+
+    // Bottom band: the active playlist, then local file, reload and exit.
+    auto *bottom = new QHBoxLayout();
+    m_playlistLabel = whiteLabel(QString(), AppFonts::sized(fonts.titleMedium, 20), content);
+    bottom->addWidget(m_playlistLabel, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto *bottomIcons = new IconGroup(content);
+    const struct {
+        int index;
+        const char *asset;
+    } bottomSpec[] = {{LocalFile, "folder.png"}, {Reload, "refresh.svg"}, {Exit, "turnoff.svg"}};
+    for (const auto &spec : bottomSpec) {
+        auto *button = new IconBtn1(QString::fromLatin1(spec.asset), 25, bottomIcons);
+        m_tiles[spec.index] = button;
+        bottomIcons->add(button);
+    }
+    bottom->addWidget(bottomIcons, 0, Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(bottom);
+
+    for (int i = 0; i < TileCount; ++i) {
+        QWidget *w = m_tiles[i];
+        const auto hover = [this, i](bool inside) { moveFocus(inside ? i : -1); };
+        const auto tap = [this, i] { activate(i); };
+        if (auto *tile = qobject_cast<IconBtn *>(w)) {
+            tile->setOnHover(hover);
+            tile->setOnTap(tap);
+            connect(tile, &IconBtn::focusGained, this, [this, i] { tileFocused(i); });
+        } else if (auto *icon = qobject_cast<IconBtn1 *>(w)) {
+            icon->setOnHover(hover);
+            icon->setOnTap(tap);
+            connect(icon, &IconBtn1::focusGained, this, [this, i] { tileFocused(i); });
+        }
+    }
+
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new BackgroundWidget(content, true, this));
+    retranslate();
+}
+
+void HomeScreen::retranslate()
+{
+    const auto &l10n = appLocalizations();
+    const char *keys[] = {"live_tv", "movies", "series", "catch_up", "favorites", "playlists"};
+    for (int i = 0; i < 6; ++i)
+        m_sectionTiles[i]->setLabel(l10n.text(QString::fromLatin1(keys[i])));
+    refresh();
+}
+
+QWidget *HomeScreen::tile(int index) const
+{
+    return index >= 0 && index < TileCount ? m_tiles[index] : nullptr;
+}
+
+bool HomeScreen::isPresent(int index) const
+{
+    QWidget *w = tile(index);
+    return w && !w->isHidden();
+}
+
+bool HomeScreen::tileHasFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && std::find(m_tiles.begin(), m_tiles.end(), focus) != m_tiles.end();
+}
+
+void HomeScreen::refresh()
+{
+    QWidget *w = window();
+    m_largeWindow = w && AppUiDelegate::isLargeWindow(w->size());
+    updateNotifications();
+    updatePlaylistBlock();
+    updateHighlight();
+}
+
+void HomeScreen::updateNotifications()
+{
+    m_notifications = withUpdateNotification(m_notifications, AppValues::appVersion, AppValues::latestAppVersion,
+                                             QDateTime::currentMSecsSinceEpoch());
+    const bool present = !m_notifications.isEmpty();
+    if (m_notificationButton->isHidden() == present) {
+        if (!present && m_notificationButton->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        m_notificationButton->setVisible(present);
+    }
+}
+
+QString HomeScreen::playlistText() const
+{
+    return m_playlistLabel->text();
+}
+
+void HomeScreen::updatePlaylistBlock()
+{
+    QString text;
+    if (ServiceRegistry::instance().isRegistered<PlayListBloc>()) {
+        const PlayListState &state = locator<PlayListBloc>().state();
+        if (state.playlists && !state.playlists->isEmpty()) {
+            if (ServiceRegistry::instance().isRegistered<UserBloc>())
+                m_playlistExpiry = expiryText(locator<UserBloc>().state().expireAt);
+            const QString currentId = state.selectedPlaylistId.value_or(QString());
+            for (const auto &playlist : *state.playlists) {
+                if (playlist && !currentId.isEmpty() && playlist->id == currentId) {
+                    text = appLocalizations().text(u"current_playlist").remove(QLatin1Char(':')) + QStringLiteral(" : ")
+                        + playlist->title;
+                    break;
+                }
+            }
+        }
+    }
+    m_playlistLabel->setText(text);
+}
+
+void HomeScreen::updateHighlight()
+{
+    for (int i = 0; i < TileCount; ++i) {
+        if (auto *tile = qobject_cast<IconBtn *>(m_tiles[i]))
+            tile->setFocused(i == m_current);
+        else if (auto *icon = qobject_cast<IconBtn1 *>(m_tiles[i]))
+            icon->setFocused(i == m_current);
+    }
+}
+
+void HomeScreen::applyLargeWindowMargins()
+{
+    const int side = m_largeWindow ? 80 : 20;
+    m_middleBand->setContentsMargins(side, 8, side, 8);
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    QWidget *w = window();
+    m_largeWindow = w && AppUiDelegate::isLargeWindow(w->size());
+    applyLargeWindowMargins();
+}
+
+void HomeScreen::pageActivated()
+{
+    if (!tileHasFocus())
+        setFocus(Qt::OtherFocusReason);
+    refresh();
+}
+
+void HomeScreen::tileFocused(int index)
+{
+    m_current = index;
+    updateHighlight();
+}
+
+void HomeScreen::moveFocus(int index)
+{
+    if (index < 0) {
+        if (tileHasFocus())
+            setFocus(Qt::OtherFocusReason);
+        m_current = index;
+        updateHighlight();
+        return;
+    }
+    // An absent tile (the bell without notifications) cannot take the focus: it stays put.
+    if (isPresent(index))
+        m_tiles[index]->setFocus(Qt::OtherFocusReason);
+}
+
+void HomeScreen::focusFirstTileLater()
+{
+    m_current = LiveTv;
+    updateHighlight();
+    QTimer::singleShot(AppStyle::focusDelayMs, this, [this] { moveFocus(LiveTv); });
+}
+
+void HomeScreen::keyPressEvent(QKeyEvent *event)
+{
+    const KeyAction action = keyActionOf(event);
+    if (action == KeyAction::Other) {
+        Page::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    switch (action) {
+    case KeyAction::Back:
+        showExitConfirmation();
+        return;
+    case KeyAction::Enter: {
+        if (m_exitDialogOpen) {
+            exitProcess(0);
+            return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        const auto it = std::find(m_tiles.begin(), m_tiles.end(), focus);
+        if (it != m_tiles.end())
+            activate(int(it - m_tiles.begin()));
+        return;
+    }
+    case KeyAction::Tab: {
+        if (!tileHasFocus())
+            return;
+        int next = m_current + 1;
+        while (next < TileCount && !isPresent(next))
+            ++next;
+        if (next < TileCount)
+            moveFocus(next);
+        return;
+    }
+    case KeyAction::Up:
+    case KeyAction::Down:
+    case KeyAction::Left:
+    case KeyAction::Right: {
+        if (!tileHasFocus()) {
+            focusFirstTileLater();
+            return;
+        }
+        const bool vertical = action == KeyAction::Up || action == KeyAction::Down;
+        const bool forward = action == KeyAction::Down || action == KeyAction::Right;
+        moveFocus(nextInChains(vertical ? verticalChains() : horizontalChains(), m_current, forward));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void HomeScreen::activate(int index)
+{
+    switch (index) {
+    case LiveTv:
+        openPage(PageRoute{PageKind::Contents, ContentsType::channel});
+        break;
+    case Movies:
+        openPage(PageRoute{PageKind::Contents, ContentsType::movie});
+        break;
+    case Series:
+        openPage(PageRoute{PageKind::Contents, ContentsType::series});
+        break;
+    case CatchUp:
+        openPage(PageRoute{PageKind::Reply});
+        break;
+    case Favorites:
+        openPage(PageRoute{PageKind::Search, ContentsType::none, true});
+        break;
+    case Playlists:
+        openPage(PageRoute{PageKind::Playlists});
+        break;
+    case Search:
+        openPage(PageRoute{PageKind::Search});
+        break;
+    case Account:
+        showAccountDialog();
+        break;
+    case Settings:
+        openPage(PageRoute{PageKind::Setting});
+        break;
+    case Notifications:
+        openNotificationDrawer();
+        break;
+    case LocalFile:
+        openLocalFile();
+        break;
+    case Reload:
+        reload();
+        break;
+    case Exit:
+        showExitConfirmation();
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<void> HomeScreen::openPage(PageRoute route)
+{
+    if (!m_navigationAllowed)
+        co_return;
+    Navigator *nav = navigator() ? navigator() : Navigator::main();
+    Page *page = nav ? PageFactory::create(route) : nullptr;
+    if (!page)
+        co_return;
+    m_navigationAllowed = false;
+    QPointer<HomeScreen> self(this);
+    co_await nav->push(page);
+    if (self)
+        self->m_navigationAllowed = true;
+}
+
+void HomeScreen::openLocalFile()
+{
+    if (!m_navigationAllowed)
+        return;
+    const QString path = FilePicker::pickVideoFile(window());
+    if (path.isEmpty())
+        return;
+    openPage(PageRoute{PageKind::Player, ContentsType::file, false, path});
+}
+
+void HomeScreen::reload()
+{
+    if (ServiceRegistry::instance().isRegistered<ContentRepository>())
+        locator<ContentRepository>().clearLocalContentsData();
+    Navigator *nav = navigator() ? navigator() : Navigator::main();
+    if (Page *splash = PageFactory::create(PageRoute{PageKind::Splash}); nav && splash)
+        nav->replaceAll(splash); // this page is closed and deleted later
+}
+
+void HomeScreen::showExitConfirmation()
+{
+    if (m_exitDialogOpen)
+        return;
+    m_exitDialogOpen = true;
+    QPointer<HomeScreen> self(this);
+    // However the question closes (Yes, No, Escape, a click outside), it is no longer open.
+    [](QPointer<HomeScreen> self) -> QCoro::Task<void> {
+        co_await showYesNoAlertDialog([] { exitProcess(0); }, appLocalizations().text(u"exit_description"),
+                                      appLocalizations().text(u"exit"), 250,
+                                      [self] {
+                                          if (self)
+                                              self->m_exitDialogOpen = false;
+                                      });
+        if (self)
+            self->m_exitDialogOpen = false;
+    }(self);
+}
+
+void HomeScreen::showAccountDialog()
+{
+    const auto &l10n = appLocalizations();
+    const auto &fonts = AppFonts::textDarkTheme();
+    auto *content = new QWidget();
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(22);
+    const struct {
+        QString label;
+        QString value;
+        bool selectable;
+    } rows[] = {
+        {l10n.text(u"mac_address"), AppValues::macAddress, true},
+        {l10n.text(u"device_key"), AppValues::deviceKey, true},
+        {l10n.text(u"playlist_expire_date"), m_playlistExpiry, false},
+    };
+    int r = 0;
+    for (const auto &row : rows) {
+        grid->addWidget(whiteLabel(row.label, fonts.titleMedium, content), r, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel *value = whiteLabel(row.value, fonts.bodyLarge, content);
+        if (row.selectable)
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(value, r, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        ++r;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(r, 1);
+    showAlertDialog(content, l10n.text(u"account"), 370, 600);
+}
+
+void HomeScreen::openNotificationDrawer()
+{
+    Navigator *nav = navigator() ? navigator() : Navigator::main();
+    if (!nav)
+        return;
+    auto *drawer = new NotiListWidget(m_notifications);
+    connect(drawer, &NotiListWidget::notificationChosen, this, &HomeScreen::openNotification);
+    connect(drawer, &NotiListWidget::clearAllChosen, this, [] {
+        if (ServiceRegistry::instance().isRegistered<NotificationBloc>())
+            locator<NotificationBloc>().readAll();
+    });
+    nav->push(drawer);
+}
+
+void HomeScreen::openNotification(const NotificationModelPtr &notification)
+{
+    if (!notification)
+        return;
+    if (ServiceRegistry::instance().isRegistered<NotificationBloc>())
+        locator<NotificationBloc>().read(notification->id);
+    const auto &l10n = appLocalizations();
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto *scroll = new QScrollArea(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QLabel *message = whiteLabel(notification->message, AppFonts::textDarkTheme().bodyLarge, scroll);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    scroll->setWidget(message);
+    column->addWidget(scroll, 1);
+
+    const auto closeDialog = [content] {
+        if (Page *page = Page::of(content))
+            page->closePage();
+    };
+    if (notification->id == kUpdateId) {
+        auto *download = new NormalBtn(l10n.text(u"download_exe_file"), content);
+        auto *store = new NormalBtn(l10n.text(u"update_from_store"), content);
+        for (NormalBtn *b : {download, store}) {
+            b->setFixedButtonWidth(260);
+            b->setButtonHeight(44);
+            column->addWidget(b, 0, Qt::AlignHCenter);
+        }
+        const QString version = AppValues::latestAppVersion;
+        QPointer<QWidget> guard(content);
+        download->setOnTap([guard, version, closeDialog] {
+            [](QPointer<QWidget> guard, QString version, std::function<void()> close) -> QCoro::Task<void> {
+                co_await UpdateDownloader::downloadAndRun(version);
+                if (guard)
+                    close();
+            }(guard, version, closeDialog);
+        });
+        store->setOnTap([closeDialog] {
+            UrlLauncher::openWebUrl(QUrl(AppSettings::storePageUrl));
+            closeDialog();
+        });
+        download->setFocus();
+    } else {
+        auto *ok = new NormalBtn(l10n.text(u"ok").toUpper(), content);
+        ok->setFixedButtonWidth(160);
+        ok->setButtonHeight(44);
+        ok->setOnTap(closeDialog);
+        column->addWidget(ok, 0, Qt::AlignHCenter);
+    }
+    showAlertDialog(content, notification->title, 450, 500);
+}

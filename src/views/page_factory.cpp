@@ -1,0 +1,53 @@
+#include "views/page_factory.h"
+
+#include "views/home_screen/home_screen.h"
+#include "views/splash_screen/splash_screen.h"
+
+#include <map>
+
+namespace {
+
+// Pages register here as they join the program.
+std::map<PageKind, PageFactory::Creator> builtInCreators()
+{
+    return {
+        {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
+        {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
+    };
+}
+
+std::map<PageKind, PageFactory::Creator> &creators()
+{
+    static std::map<PageKind, PageFactory::Creator> table = builtInCreators();
+    return table;
+}
+
+} // namespace
+
+namespace PageFactory {
+
+Page *create(const PageRoute &route)
+{
+    const auto it = creators().find(route.kind);
+    if (it == creators().end() || !it->second)
+        return nullptr;
+    return it->second(route);
+}
+
+bool isAvailable(PageKind kind)
+{
+    const auto it = creators().find(kind);
+    return it != creators().end() && it->second;
+}
+
+void setCreator(PageKind kind, Creator creator)
+{
+    creators()[kind] = std::move(creator);
+}
+
+void resetCreators()
+{
+    creators() = builtInCreators();
+}
+
+} // namespace PageFactory
