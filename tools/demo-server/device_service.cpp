@@ -67,6 +67,14 @@ bool DeviceService::handle(const HttpRequest &request, const Reply &reply)
         api(request.path.mid(prefix.size()), request, reply);
         return true;
     }
+    if (request.path == u"/" || request.path == u"/store") {
+        // The web site's landing and store pages, which the player only opens in a browser.
+        const QByteArray title = request.path == u"/" ? "Tarvik demo services" : "Tarvik Player in the store";
+        reply(HttpResponse::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>"
+                                     + title + "</h1><p>Local stand-in services for development and tests.</p></body></html>\n",
+                                 "text/html; charset=utf-8"));
+        return true;
+    }
     if (request.path == u"/playlists") {
         if (request.method == "POST")
             playlistsForm(request, reply);

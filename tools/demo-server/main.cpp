@@ -46,8 +46,9 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption appVersion("app-version", "current_app_version announced to devices.", "VERSION", "1.0.0");
     const QCommandLineOption userAgent("user-agent", "user_agent announced to devices.", "AGENT", "TarvikDemo/1.0");
     const QCommandLineOption fault("fault", "Fault rule PATTERN=KIND[:ARG][@TIMES]; repeatable.", "RULE");
+    const QCommandLineOption prepareMedia("prepare-media", "Generate every media clip at start, not on first use.");
     parser.addOptions({port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
-                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault});
+                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, prepareMedia});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &opt, qint64 min, qint64 max, qint64 &out) {
@@ -96,6 +97,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     o.appVersion = parser.value(appVersion);
     o.userAgent = parser.value(userAgent);
     o.faults = parser.values(fault);
+    o.prepareMedia = parser.isSet(prepareMedia);
     return true;
 }
 
@@ -174,6 +176,10 @@ int main(int argc, char **argv)
     devices = std::make_unique<DeviceService>(&context);
     provider = std::make_unique<XtreamProvider>(&context);
     provider->warmUp();
+    if (o.prepareMedia) {
+        for (const QString &clip : MediaStore::clipNames())
+            context.media->ensure(clip, [](const QString &) {});
+    }
 
     if (!o.portFile.isEmpty()) {
         QSaveFile f(o.portFile);

@@ -28,11 +28,16 @@ MediaStore::MediaStore(QString dir, QObject *parent) : QObject(parent), m_dir(st
     QDir().mkpath(m_dir);
 }
 
+QStringList MediaStore::clipNames()
+{
+    // Live clips first: they are short and what a player opens first.
+    return {"live-0.ts", "live-1.ts", "live-2.ts", "live-3.ts", "episode.mp4", "movie.mp4", "movie.mkv",
+            "episode.mkv", "archive.ts"};
+}
+
 bool MediaStore::isKnown(const QString &name)
 {
-    static const QStringList names = {"movie.mp4", "movie.mkv", "episode.mp4", "episode.mkv", "live-0.ts",
-                                      "live-1.ts", "live-2.ts", "live-3.ts", "archive.ts"};
-    return names.contains(name);
+    return clipNames().contains(name);
 }
 
 void MediaStore::ensure(const QString &name, std::function<void(QString)> done)

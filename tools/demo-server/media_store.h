@@ -22,6 +22,7 @@ public:
     // Calls done with the clip's path once it exists, or with an empty path when it cannot be made.
     void ensure(const QString &name, std::function<void(QString)> done);
     static bool isKnown(const QString &name);
+    static QStringList clipNames();
 
 private:
     void startNext();

@@ -30,6 +30,7 @@ struct ServerOptions {
     QString appVersion = QStringLiteral("1.0.0");
     QString userAgent = QStringLiteral("TarvikDemo/1.0");
     QStringList faults;
+    bool prepareMedia = false;
 };
 
 struct ServerContext {
