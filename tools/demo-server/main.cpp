@@ -16,10 +16,35 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// SIGTERM and SIGINT end the event loop normally, so child processes are stopped and
+// unfinished media files removed.
+void installQuitOnSignal()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
 {
@@ -122,6 +147,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-demo-server"));
+    installQuitOnSignal();
 
     ServerContext context;
     QString error;

@@ -35,6 +35,16 @@ QStringList MediaStore::clipNames()
             "episode.mkv", "archive.ts"};
 }
 
+MediaStore::~MediaStore()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        QFile::remove(m_partial);
+    }
+}
+
 bool MediaStore::isKnown(const QString &name)
 {
     return clipNames().contains(name);
@@ -150,6 +160,7 @@ void MediaStore::startNext()
             ok = QFile::rename(temp, path);
         QFile::remove(temp);
         m_running = false;
+        m_process = nullptr;
         const auto waiting = m_waiting.take(name);
         for (const auto &done : waiting)
             done(ok || QFileInfo::exists(path) ? path : QString());
@@ -162,6 +173,8 @@ void MediaStore::startNext()
     }
     m_running = true;
     auto *process = new QProcess(this);
+    m_process = process;
+    m_partial = temp;
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) {

@@ -18,6 +18,8 @@ class MediaStore : public QObject
     Q_OBJECT
 public:
     explicit MediaStore(QString dir, QObject *parent = nullptr);
+    // Stops a running ffmpeg and removes its unfinished file.
+    ~MediaStore() override;
 
     // Calls done with the clip's path once it exists, or with an empty path when it cannot be made.
     void ensure(const QString &name, std::function<void(QString)> done);
@@ -33,4 +35,6 @@ private:
     QHash<QString, QList<std::function<void(QString)>>> m_waiting;
     QStringList m_queue;
     bool m_running = false;
+    class QProcess *m_process = nullptr;
+    QString m_partial;
 };

@@ -119,8 +119,9 @@ TEST(DemoServer, DeviceServiceSpeaksTheScrambledEnvelopeAndKeepsEdits)
         EXPECT_EQ(call(server, "/delete_playlist", {{"playlist_id", playlists.at(1).toObject().value("_id")}})->value("status"),
                   QJsonValue(true));
         EXPECT_EQ(call(server, "/delete_playlist", {{"playlist_id", "no-such-id"}})->value("status"), QJsonValue(false));
+        // API_URL ends in "/", so this path has a doubled slash; it must still reach the endpoint.
         EXPECT_TRUE(call(server, "/update_pin", {{"pin", "1234"}}).has_value());
-        // A doubled slash (API_URL ending in "/" plus "/update_pin") reaches the same endpoint.
+        EXPECT_TRUE(server.requests().filter("\t/api//update_pin\t").size() == 1);
         EXPECT_TRUE(call(server, "add_contact_us", {{"name", "A"}, {"email", "a@b.c"}, {"message", "hi"}}).has_value());
 
         // Garbage in the envelope is refused with a null "data".
