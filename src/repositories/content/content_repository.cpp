@@ -76,18 +76,15 @@ ListMarks marksOf(ContentsType kind)
 template <typename List>
 struct Decoded {
     ProviderListDecoder::Result<List> result;
-    QString cacheText;
+    std::shared_ptr<const QByteArray> text;
 };
 
 template <typename List, typename Decode>
-Decoded<List> decodeText(QByteArray bytes, bool wantCacheText, Decode decode)
+Decoded<List> decodeText(QByteArray bytes, Decode decode)
 {
     Decoded<List> out;
-    auto json = ProviderListDecoder::prepare(std::move(bytes));
-    out.result = decode(json);
-    if (wantCacheText && out.result.status != ProviderListDecoder::Status::Invalid
-        && out.result.status != ProviderListDecoder::Status::EmptyArray)
-        out.cacheText = QString::fromUtf8(*json);
+    out.text = ProviderListDecoder::prepare(std::move(bytes));
+    out.result = decode(out.text);
     return out;
 }
 
@@ -97,10 +94,10 @@ template <typename List, typename Decode>
 QCoro::Task<std::optional<List>> loadList(ContentRepository *repo, HttpClient &client, ContentsType kind,
     bool categories, QString action, bool requireJsonType, Decode decode)
 {
-    const QString cached = repo->getSavedData(kind, categories);
+    QByteArray cached = repo->getSavedData(kind, categories);
     if (!cached.isEmpty()) {
-        Decoded<List> fromCache = co_await QtConcurrent::run([cached, decode]() mutable {
-            return decodeText<List>(cached.toUtf8(), false, decode);
+        Decoded<List> fromCache = co_await QtConcurrent::run([cached = std::move(cached), decode]() mutable {
+            return decodeText<List>(std::move(cached), decode);
         });
         const auto status = fromCache.result.status;
         if (status == ProviderListDecoder::Status::Ok)
@@ -115,10 +112,12 @@ QCoro::Task<std::optional<List>> loadList(ContentRepository *repo, HttpClient &c
     if (requireJsonType && !isJsonContentType(response.contentType))
         co_return std::nullopt;
     Decoded<List> fresh = co_await QtConcurrent::run([body = std::move(response.body), decode]() mutable {
-        return decodeText<List>(std::move(body), true, decode);
+        return decodeText<List>(std::move(body), decode);
     });
-    if (!fresh.cacheText.isEmpty())
-        storage().saveStringData(QLatin1String(cacheKey(kind, categories)), fresh.cacheText);
+    // A non-empty array is cached as received; an empty one is not, so the next load asks again.
+    if (fresh.result.status == ProviderListDecoder::Status::Ok
+        || fresh.result.status == ProviderListDecoder::Status::Failed)
+        storage().saveStringDataUtf8(QLatin1String(cacheKey(kind, categories)), *fresh.text);
     switch (fresh.result.status) {
     case ProviderListDecoder::Status::Ok:
         co_return std::move(fresh.result.list);
@@ -168,11 +167,11 @@ ContentRepository::ContentRepository(const HttpOptions &options) : m_client(opti
 
 ContentRepository::~ContentRepository() = default;
 
-QString ContentRepository::getSavedData(ContentsType kind, bool categories)
+QByteArray ContentRepository::getSavedData(ContentsType kind, bool categories)
 {
     const char *key = cacheKey(kind, categories);
     if (!key)
-        return QString();
+        return QByteArray();
     StorageRepository &store = storage();
     const QString format = QStringLiteral("yyyy-MM-dd HH");
     const QDateTime now = QDateTime::currentDateTime();
@@ -182,17 +181,17 @@ QString ContentRepository::getSavedData(ContentsType kind, bool categories)
     const qint64 period = store.getCoreData(QLatin1String(StorageKeys::contentUpdatePeriod), QStringLiteral("1"))
                               .toLongLong(&periodOk);
     const QString stored = store.getCoreData(QLatin1String(StorageKeys::savedContentUpdateDate));
-    const QString cached = store.getStringData(QLatin1String(key));
+    QByteArray cached = store.getStringDataUtf8(QLatin1String(key));
 
     if (stored.isEmpty()) {
         store.saveCoreData(QLatin1String(StorageKeys::savedContentUpdateDate), nowText);
-        return QString();
+        return QByteArray();
     }
     const QDateTime storedTime = QDateTime::fromString(stored, format);
     // An unreadable date or period is as good as a stale one: download and start afresh.
     if (!periodOk || !storedTime.isValid() || storedTime.secsTo(now) / 3600 >= period * 24 || cached.isEmpty()) {
         store.saveCoreData(QLatin1String(StorageKeys::savedContentUpdateDate), nowText);
-        return QString();
+        return QByteArray();
     }
     return cached;
 }
@@ -320,19 +319,16 @@ void ContentRepository::clearLocalContentsData()
 
 QCoro::Task<M3uContents> ContentRepository::parseM3U(const QString &url)
 {
-    QString saved = storage().getStringData(QLatin1String(StorageKeys::savedM3uData));
-    QByteArray bytes;
-    if (saved.isEmpty()) {
+    QByteArray bytes = storage().getStringDataUtf8(QLatin1String(StorageKeys::savedM3uData));
+    if (bytes.isEmpty()) {
         HttpResponse response = co_await m_client.get(QUrl(url));
         // A JSON answer is not a playlist.
         if (!response.ok() || isJsonContentType(response.contentType))
             co_return M3uContents();
         bytes = std::move(response.body);
-        if (!bytes.isEmpty()) {
-            saved = co_await QtConcurrent::run([bytes] { return QString::fromUtf8(bytes); });
-            storage().saveStringData(QLatin1String(StorageKeys::savedM3uData), saved);
-            saved.clear();
-        }
+        // An empty download is not kept, so the next load tries again.
+        if (!bytes.isEmpty())
+            storage().saveStringDataUtf8(QLatin1String(StorageKeys::savedM3uData), bytes);
     }
 
     StorageRepository &store = storage();
@@ -346,10 +342,7 @@ QCoro::Task<M3uContents> ContentRepository::parseM3U(const QString &url)
     marks->favoriteChannels = IdSet(store.getFavoriteContents(ContentsType::channel));
     marks->watchedChannels = IdSet(store.getWatchedContents(ContentsType::channel));
 
-    co_return co_await QtConcurrent::run([saved, bytes, marks]() mutable {
-        if (bytes.isEmpty())
-            bytes = saved.toUtf8();
-        saved.clear();
+    co_return co_await QtConcurrent::run([bytes = std::move(bytes), marks]() mutable {
         return M3uParser::parse(std::make_shared<const QByteArray>(std::move(bytes)), *marks);
     });
 }

@@ -63,9 +63,9 @@ public:
     // Empties the six cached lists and the cached M3U text of the active data box.
     void clearLocalContentsData();
 
-    // The cache decision for one list: the cached JSON text when it may be used, otherwise an
-    // empty text (and, when the list is due, the shared update date is set to this hour).
-    QString getSavedData(ContentsType kind, bool categories);
+    // The cache decision for one list: the cached JSON text (UTF-8) when it may be used,
+    // otherwise empty (and, when the list is due, the shared update date is set to this hour).
+    QByteArray getSavedData(ContentsType kind, bool categories);
 
     // Downloads the playlist once (kept under "saved-m3u-data") and sorts it into six lists.
     // A failed download gives ok == false and empty lists.

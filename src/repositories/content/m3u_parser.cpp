@@ -406,14 +406,11 @@ void merge(M3uContents &a, M3uContents &&b)
         a.series.append(std::move(b.series[i]));
 }
 
-// Below this the second thread costs more than it saves.
-constexpr qsizetype kParallelBytes = 4 * 1024 * 1024;
-
 } // namespace
 
 namespace M3uParser {
 
-M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
+M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks, qsizetype parallelFromBytes)
 {
     M3uContents out;
     out.ok = true;
@@ -426,7 +423,7 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks)
     // Two halves split at an entry boundary, parsed side by side; the second half's ids start
     // after the entries of the first.
     size_t split = std::string_view::npos;
-    if (text->size() >= kParallelBytes)
+    if (text->size() >= parallelFromBytes)
         split = findIn(all, kExtinf, all.size() / 2);
     if (split == std::string_view::npos || split == 0) {
         out = parseRange(text, all, 0, 0, marks);

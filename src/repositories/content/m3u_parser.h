@@ -35,7 +35,9 @@ struct M3uContents {
 // every record keeps alive. Pure and thread-safe; meant to run on a worker thread.
 namespace M3uParser {
 
-M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks);
+// Texts of at least parallelFromBytes are parsed in two halves side by side.
+M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks,
+    qsizetype parallelFromBytes = 4 * 1024 * 1024);
 
 } // namespace M3uParser
 

@@ -1,6 +1,7 @@
 #include "repositories/content/provider_list_decoder.h"
 
 #include "models/json_fields.h"
+#include "repositories/content/record_arena.h"
 
 #include <simdjson.h>
 
@@ -138,6 +139,7 @@ Result<List> walk(const std::shared_ptr<const QByteArray> &json, const char *con
     od::array array;
     if (doc.get_array().get(array))
         return result;
+    const ArenaScope arena(json);
     size_t count = 0;
     bool failed = false;
     for (auto element : array) {
@@ -166,7 +168,7 @@ Result<List> walk(const std::shared_ptr<const QByteArray> &json, const char *con
             }
         }
         ++count;
-        if (!failed && !build(f, result.list))
+        if (!failed && !build(f, result.list, arena))
             failed = true;
     }
     if (count == 0) {
@@ -198,13 +200,12 @@ const QString &unknownText()
 
 // Movies and series share one shape; the keys differ.
 template <size_t N>
-bool buildContent(const Fields<N> &f, ContentModelList &list, const std::shared_ptr<const QByteArray> &json,
-    const ListMarks &marks, bool isMovie)
+bool buildContent(const Fields<N> &f, ContentModelList &list, const ArenaScope &arena, const ListMarks &marks,
+    bool isMovie)
 {
     // Order of the keys below: id, category, name, icon, rating, extension, added, trailer, tmdb.
     const Token &id = f.tokens[0];
-    auto m = std::make_shared<ContentModel>();
-    m->textSource = json;
+    auto m = arena.make<ContentModel>();
     setText(m->id, id);
     if (!absent(f.tokens[1]))
         setText(m->categoryId, f.tokens[1]);
@@ -234,7 +235,7 @@ qsizetype paddingBytes()
 Result<CategoryModelList> decodeCategories(std::shared_ptr<const QByteArray> json)
 {
     static const char *const keys[] = {"category_id", "category_name"};
-    return walk<2, CategoryModelList>(json, keys, [](const Fields<2> &f, CategoryModelList &list) {
+    return walk<2, CategoryModelList>(json, keys, [](const Fields<2> &f, CategoryModelList &list, const ArenaScope &) {
         auto m = std::make_shared<CategoryModel>();
         LazyString id;
         setText(id, f.tokens[0]);
@@ -253,8 +254,8 @@ Result<ContentModelList> decodeMovies(std::shared_ptr<const QByteArray> json, co
 {
     static const char *const keys[] = {"stream_id", "category_id", "name", "stream_icon", "rating",
         "container_extension", "added", "trailer", "tmdb"};
-    return walk<9, ContentModelList>(json, keys, [&](const Fields<9> &f, ContentModelList &list) {
-        return buildContent(f, list, json, marks, true);
+    return walk<9, ContentModelList>(json, keys, [&](const Fields<9> &f, ContentModelList &list, const ArenaScope &arena) {
+        return buildContent(f, list, arena, marks, true);
     });
 }
 
@@ -262,8 +263,8 @@ Result<ContentModelList> decodeSeries(std::shared_ptr<const QByteArray> json, co
 {
     static const char *const keys[] = {"series_id", "category_id", "name", "cover", "rating",
         "container_extension", "last_modified", "youtube_trailer", "tmdb"};
-    return walk<9, ContentModelList>(json, keys, [&](const Fields<9> &f, ContentModelList &list) {
-        return buildContent(f, list, json, marks, false);
+    return walk<9, ContentModelList>(json, keys, [&](const Fields<9> &f, ContentModelList &list, const ArenaScope &arena) {
+        return buildContent(f, list, arena, marks, false);
     });
 }
 
@@ -271,9 +272,8 @@ Result<ChannelModelList> decodeChannels(std::shared_ptr<const QByteArray> json, 
 {
     static const char *const keys[] = {"stream_id", "name", "stream_icon", "container_extension",
         "tv_archive", "category_id", "m3u_url"};
-    return walk<7, ChannelModelList>(json, keys, [&](const Fields<7> &f, ChannelModelList &list) {
-        auto m = std::make_shared<ChannelModel>();
-        m->textSource = json;
+    return walk<7, ChannelModelList>(json, keys, [&](const Fields<7> &f, ChannelModelList &list, const ArenaScope &arena) {
+        auto m = arena.make<ChannelModel>();
         setText(m->id, f.tokens[0]);
         const Token &name = f.tokens[1];
         if (absent(name) || (name.kind == Token::String && name.text.empty())) {

@@ -1,0 +1,220 @@
+#include "repositories/content/m3u_parser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+M3uContents parse(const QByteArray &text, const M3uMarks &marks = {}, qsizetype parallelFrom = 1 << 30)
+{
+    return M3uParser::parse(std::make_shared<const QByteArray>(text), marks, parallelFrom);
+}
+
+QByteArray entry(const QByteArray &name, const QByteArray &group, const QByteArray &url)
+{
+    return "#EXTINF:-1 tvg-name=\"" + name + "\" tvg-logo=\"http://logo/" + name + ".png\" group-title=\"" + group
+        + "\"," + name + "\n" + url + "\n";
+}
+
+QStringList ids(const CategoryModelList &list)
+{
+    QStringList out;
+    for (const auto &c : list)
+        out << c->id;
+    return out;
+}
+
+} // namespace
+
+TEST(M3uParser, PlaylistWithoutTvgAttributesGivesSixEmptyLists)
+{
+    const M3uContents r = parse("#EXTM3U\n#EXTINF:-1,News\nhttp://h/live/1.ts\n");
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.movies.isEmpty() && r.series.isEmpty() && r.channels.isEmpty());
+    EXPECT_TRUE(r.movieCategories.isEmpty() && r.seriesCategories.isEmpty() && r.channelCategories.isEmpty());
+}
+
+TEST(M3uParser, ClassifiesByAddressInOrder)
+{
+    const QByteArray text = "#EXTM3U\n" + entry("A", "G", "http://vodhost.example/series/u/p/1.mp4") // "vod" wins
+        + entry("B S01 E01", "G", "http://h/series/u/p/2.mp4") + entry("C", "G", "http://h/movie/u/p/3.mkv")
+        + entry("D", "G", "http://h/play?type==movie==&id=4") + entry("E", "G", "http://h/live/u/p/5.ts");
+    const M3uContents r = parse(text);
+    ASSERT_EQ(r.movies.size(), 3);
+    EXPECT_EQ(r.movies[0]->title.toString(), "A");
+    EXPECT_EQ(r.movies[1]->title.toString(), "C");
+    EXPECT_EQ(r.movies[2]->title.toString(), "D");
+    ASSERT_EQ(r.series.size(), 1);
+    ASSERT_EQ(r.channels.size(), 1);
+    EXPECT_EQ(r.channels[0]->id.toString(), "4");
+    EXPECT_EQ(r.channels[0]->extension.toString(), "ts");
+    EXPECT_FALSE(r.channels[0]->tvArchive);
+    EXPECT_EQ(r.channels[0]->icon.toString(), "http://logo/E.png");
+}
+
+TEST(M3uParser, SkippedEntriesKeepTheirPositionsAsIds)
+{
+    const QByteArray text = "#EXTM3U\n"
+                            "#EXTINF:-1 tvg-name=\"OneLine\"" // a single line: skipped
+                            "#EXTINF:-1 tvg-name=\"NoUrl\"\nnot an address\n"
+                            "#EXTINF:-1 tvg-name=\"Show E01\" group-title=\"S\"\nhttp://h/series/1.mp4\n" // no S00
+        + entry("Kept", "G", "http://h/live/9.ts");
+    const M3uContents r = parse(text);
+    ASSERT_EQ(r.channels.size(), 1);
+    EXPECT_EQ(r.channels[0]->id.toString(), "3");
+    EXPECT_TRUE(r.series.isEmpty());
+}
+
+TEST(M3uParser, AddressIsTheSecondLineOrTheLastCandidate)
+{
+    const QByteArray text = "#EXTM3U\n"
+                            "#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\n#EXTGRP:x\nhttp://h/live/old.ts\nhttps://h/live/new.ts\n"
+                            "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\r\nhttp://h/live/b.ts\r\n";
+    const M3uContents r = parse(text);
+    ASSERT_EQ(r.channels.size(), 2);
+    EXPECT_EQ(r.channels[0]->m3uUrl.toString(), "https://h/live/new.ts");
+    // Lines are not trimmed: with CR line ends the address keeps its carriage return.
+    EXPECT_EQ(r.channels[1]->m3uUrl.toString(), "http://h/live/b.ts\r");
+}
+
+TEST(M3uParser, CategoriesPerKindAndSyntheticOnlyForNonEmptyLists)
+{
+    const QByteArray text = "#EXTM3U\n" + entry("N1", "News,Local", "http://h/live/1.ts")
+        + entry("M1", "News,Local", "http://h/movie/1.mp4") + entry("N2", "", "http://h/live/2.ts")
+        + entry("N3", "Sport", "http://h/live/3.ts") + entry("N=4", "News", "http://h/live/4.ts");
+    const M3uContents r = parse(text);
+    EXPECT_EQ(ids(r.channelCategories),
+        (QStringList{"recent", "all", "favorites", "News", "Uncategorized", "Sport"}));
+    EXPECT_EQ(r.channelCategories[0]->title, "Recently Viewed");
+    EXPECT_EQ(ids(r.movieCategories), (QStringList{"continue-watching", "all", "favorites", "News,Local"}));
+    EXPECT_EQ(r.movieCategories[0]->title, "Resume to Watch");
+    EXPECT_TRUE(r.seriesCategories.isEmpty());
+    EXPECT_EQ(r.channels[0]->categoryId.toString(), "News");
+    EXPECT_EQ(r.channels[3]->title.toString(), "N4");
+}
+
+TEST(M3uParser, SeriesGroupingSeasonsAndTitles)
+{
+    const QByteArray text = "#EXTM3U\n" + entry("Show S10 E03", "Series, HD", "http://h/series/u/p/0.mp4")
+        + entry("Show S01 E01", "Series", "http://h/series/u/p/1.mp4")
+        + entry("Show S01 E02", "Series", "http://h/series/u/p/2.mp4")
+        + entry("Show S02 E01", "Series", "http://h/series/u/p/3.mp4")
+        + entry("Other-Show S01 E01", "Series", "http://h/series/u/p/4.mp4")
+        + entry("Show S01 E03", "Series", "http://h/series/u/p/5.mp4");
+    M3uMarks marks;
+    marks.favoriteSeries = IdSet(QStringList{"Show"});
+    marks.watchedEpisods = IdSet(QStringList{"Show-2"});
+    const M3uContents r = parse(text, marks);
+    ASSERT_EQ(r.series.size(), 3);
+    const ContentModel &show = *r.series[0];
+    EXPECT_EQ(show.title.toString(), "Show ");
+    EXPECT_EQ(show.id.toString(), "Show");
+    EXPECT_TRUE(show.liked);
+    EXPECT_TRUE(show.icon.isEmpty());
+    EXPECT_TRUE(show.m3uUrl.isEmpty());
+    ASSERT_EQ(show.seasons.size(), 3); // S10, S01 (twice in a row, once), S02
+    EXPECT_EQ(show.seasons[0]->title, "Season 10");
+    EXPECT_EQ(show.seasons[0]->seasonNumber, "10");
+    EXPECT_EQ(show.seasons[1]->seasonNumber, "1");
+    EXPECT_EQ(show.seasons[2]->seasonNumber, "2");
+    ASSERT_EQ(show.episods.size(), 4);
+    EXPECT_EQ(show.episods[0]->season.toString(), "10");
+    EXPECT_EQ(show.episods[0]->title.toString(), "Show S10 E03");
+    EXPECT_EQ(show.episods[0]->extension.toString(), "mp4");
+    EXPECT_EQ(show.episods[0]->seriesId.toString(), "Show");
+    EXPECT_TRUE(show.episods[2]->watched);
+    EXPECT_FALSE(show.episods[1]->watched);
+    EXPECT_EQ(r.series[1]->id.toString(), "OtherShow");
+    // The same series again after another one is a second record with the same id.
+    EXPECT_EQ(r.series[2]->id.toString(), "Show");
+    EXPECT_EQ(r.series[2]->episods.size(), 1);
+    EXPECT_EQ(ids(r.seriesCategories), (QStringList{"recent", "all", "favorites", "Series"}));
+}
+
+TEST(M3uParser, SeasonsListedAsTheyChange)
+{
+    const QByteArray text = "#EXTM3U\n" + entry("X S01 E1", "S", "http://h/series/1.mp4")
+        + entry("X S01 E2", "S", "http://h/series/2.mp4") + entry("X S02 E1", "S", "http://h/series/3.mp4")
+        + entry("X S01 E3", "S", "http://h/series/4.mp4");
+    const M3uContents r = parse(text);
+    ASSERT_EQ(r.series.size(), 1);
+    QStringList numbers;
+    for (const auto &s : r.series[0]->seasons)
+        numbers << s->seasonNumber;
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "1"}));
+}
+
+TEST(M3uParser, MarksComeFromTheUserLists)
+{
+    const QByteArray text = "#EXTM3U\n" + entry("M", "G", "http://h/movie/1.mp4") + entry("C", "G", "http://h/live/2.ts");
+    M3uMarks marks;
+    marks.favoriteMovies = IdSet(QStringList{"0"});
+    marks.watchedChannels = IdSet(QStringList{"1"});
+    const M3uContents r = parse(text, marks);
+    ASSERT_EQ(r.movies.size(), 1);
+    EXPECT_TRUE(r.movies[0]->liked);
+    EXPECT_FALSE(r.movies[0]->watched);
+    EXPECT_EQ(r.movies[0]->extension.toString(), "");
+    EXPECT_EQ(r.movies[0]->rating.toString(), "0.0");
+    ASSERT_EQ(r.channels.size(), 1);
+    EXPECT_TRUE(r.channels[0]->watched);
+    EXPECT_FALSE(r.channels[0]->liked);
+}
+
+TEST(M3uParser, SplitParseMatchesOnePass)
+{
+    // Series runs of varying length so that one crosses the middle of the text, mixed with
+    // movies and channels whose categories first appear in the second half.
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 7 == 0)
+            text += entry("Movie " + n, "Movies " + QByteArray::number(i / 50), "http://h/movie/" + n + ".mp4");
+        else if (i % 5 == 0)
+            text += entry("Chan " + n, "Ch " + QByteArray::number(i / 60) + ",x", "http://h/live/" + n + ".ts");
+        else
+            text += entry("Show" + QByteArray::number(i / 23) + " S0" + QByteArray::number((i / 4) % 3) + " E1", "S",
+                "http://h/series/" + n + ".mp4");
+    }
+    M3uMarks marks;
+    marks.favoriteEpisods = IdSet(QStringList{"Show10-232", "Show17-391"});
+    const M3uContents one = parse(text, marks);
+    const M3uContents two = parse(text, marks, 0);
+    auto titles = [](const auto &list) {
+        QStringList out;
+        for (const auto &m : list)
+            out << m->id.toString() + "/" + m->title.toString() + "/" + m->categoryId.toString();
+        return out;
+    };
+    auto shape = [](const ContentModelList &series) {
+        QStringList out;
+        for (const auto &s : series) {
+            QStringList part{s->id.toString()};
+            for (const auto &season : s->seasons)
+                part << season->seasonNumber;
+            for (const auto &e : s->episods)
+                part << e->id.toString() + (e->liked ? "*" : "");
+            out << part.join(',');
+        }
+        return out;
+    };
+    EXPECT_EQ(titles(one.movies), titles(two.movies));
+    EXPECT_EQ(titles(one.channels), titles(two.channels));
+    EXPECT_EQ(shape(one.series), shape(two.series));
+    EXPECT_EQ(ids(one.movieCategories), ids(two.movieCategories));
+    EXPECT_EQ(ids(one.channelCategories), ids(two.channelCategories));
+    EXPECT_EQ(ids(one.seriesCategories), ids(two.seriesCategories));
+    EXPECT_TRUE(shape(one.series).join(';').contains(",232*"));
+    EXPECT_TRUE(shape(two.series).join(';').contains(",391*"));
+}
+
+TEST(M3uParser, RecordsOutliveTheCallersBuffer)
+{
+    ChannelModelPtr kept;
+    {
+        auto text = std::make_shared<const QByteArray>("#EXTM3U\n" + entry("Keep", "G", "http://h/live/1.ts"));
+        kept = M3uParser::parse(text, {}).channels.value(0);
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title.toString(), "Keep");
+    EXPECT_EQ(kept->m3uUrl.toString(), "http://h/live/1.ts");
+}
