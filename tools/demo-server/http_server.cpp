@@ -177,9 +177,10 @@ void HttpConnection::pump()
             allowed = qMin(allowed, m_response.dropAfter - m_sent);
         if (allowed <= 0) {
             if (m_response.dropAfter >= 0 && m_sent >= m_response.dropAfter) {
-                m_socket->flush();
-                m_socket->abort();
-                deleteLater();
+                // Close after what was promised so far: the client sees the body end early.
+                m_busy = false;
+                m_closeAfter = true;
+                m_socket->disconnectFromHost();
                 return;
             }
             m_stalled = true;

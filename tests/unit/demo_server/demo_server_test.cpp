@@ -17,6 +17,7 @@
 namespace {
 
 struct Fetched {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray body;
     QByteArray contentRange;
@@ -41,6 +42,7 @@ Fetched fetch(const QString &url, const QByteArray &postBody = {}, const QByteAr
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     Fetched f;
+    f.error = reply->error();
     f.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     f.body = reply->readAll();
     f.contentRange = reply->rawHeader("Content-Range");
@@ -194,6 +196,17 @@ TEST(DemoServer, FaultSwitchesShapeResponsesAndRequestsAreLogged)
     ASSERT_TRUE(server.setFault("get_series=html"));
     EXPECT_TRUE(fetch(api + "get_series").body.startsWith("<!DOCTYPE html>"));
     EXPECT_FALSE(server.setFault("nonsense"));
+
+    // Mid-body faults on a file: a drop ends the body early, a timed stall only slows it down.
+    const QString episode = server.xtreamHost() + "/series/demo/demo/1101.mp4";
+    ASSERT_TRUE(server.setFault("/series/=drop:5000@1"));
+    const Fetched dropped = fetch(episode);
+    EXPECT_NE(dropped.error, QNetworkReply::NoError);
+    EXPECT_LE(dropped.body.size(), 5000);
+    ASSERT_TRUE(server.setFault("/series/=stall:5000,200@1"));
+    const Fetched stalled = fetch(episode);
+    EXPECT_EQ(stalled.error, QNetworkReply::NoError);
+    EXPECT_EQ(stalled.body, fetch(episode).body);
     ASSERT_TRUE(server.clearFaults());
     EXPECT_TRUE(QJsonDocument::fromJson(fetch(api + "get_vod_streams").body).isArray());
 
