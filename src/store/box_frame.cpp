@@ -1,8 +1,12 @@
 #include "store/box_frame.h"
 
+#include "store/box_crc.h"
+
 #include <QStringEncoder>
 
-#include <zlib.h>
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -15,7 +19,7 @@ namespace {
 const QString kNotEnoughBytes = QStringLiteral("Not enough bytes available.");
 constexpr int kMaxDepth = 64;             // nesting of lists and maps inside one value
 constexpr qsizetype kBigPayload = 64 * 1024; // payloads at least this big bypass the scratch buffer
-constexpr qsizetype kTextChunk = 128 * 1024; // UTF-16 units encoded per step
+constexpr qsizetype kTextChunk = 64 * 1024; // UTF-16 units encoded per step
 
 inline quint32 readU32(const char *p)
 {
@@ -49,7 +53,24 @@ inline qint64 truncToInt(double d)
 
 inline quint32 crcOf(quint32 crc, const char *data, qsizetype n)
 {
-    return quint32(crc32_z(crc, reinterpret_cast<const Bytef *>(data), size_t(n)));
+    return BoxCrc::update(crc, data, n);
+}
+
+// Big buffers are filled once and kept: ask for huge pages, which this machine class faults in
+// far faster than 4 KB pages. Only a hint.
+void adviseHugePages(QByteArray &buffer)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr quintptr kHuge = 2 << 20;
+    if (buffer.size() < qsizetype(4 * kHuge))
+        return;
+    const quintptr begin = (quintptr(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
 }
 
 } // namespace
@@ -60,10 +81,17 @@ quint64 utf8Length(QStringView s)
     const qsizetype n = s.size();
     quint64 extra = 0;
     quint64 surrogates = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        extra += (c >= 0x80) + (c >= 0x800);
-        surrogates += (c & 0xF800) == 0xD800;
+    constexpr qsizetype kBlock = 256;
+    for (qsizetype start = 0; start < n; start += kBlock) {
+        const qsizetype end = std::min(n, start + kBlock);
+        // Most texts are mostly ASCII: skip such blocks with the vectorised check.
+        if (QtPrivate::isAscii(QStringView(p + start, end - start)))
+            continue;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = p[i];
+            extra += (c >= 0x80) + (c >= 0x800);
+            surrogates += (c & 0xF800) == 0xD800;
+        }
     }
     quint64 total = quint64(n) + extra;
     if (surrogates) {
@@ -264,9 +292,14 @@ bool Writer::putBig(const char *data, qsizetype n)
         return m_ok;
     }
     flush();
-    m_crc = crcOf(m_crc, data, n);
-    if (m_ok && !m_sink(data, n))
-        m_ok = false;
+    // Checksum and hand over piece by piece, so each piece is still in the cache when written.
+    for (qsizetype done = 0; done < n && m_ok;) {
+        const qsizetype piece = std::min(n - done, m_threshold);
+        m_crc = crcOf(m_crc, data + done, piece);
+        if (!m_sink(data + done, piece))
+            m_ok = false;
+        done += piece;
+    }
     m_written += quint64(n);
     return m_ok;
 }
@@ -307,7 +340,7 @@ void Writer::writeKey(const BoxKey &k)
     }
 }
 
-bool Writer::writeValue(const BoxValue &v)
+bool Writer::writeValue(const BoxValue &v, qint64 knownTextBytes)
 {
     putU8(quint8(v.type()));
     const BoxCollection &c = v.collection();
@@ -325,7 +358,7 @@ bool Writer::writeValue(const BoxValue &v)
         break;
     case BoxType::String:
         if (v.holdsUtf16()) {
-            const quint64 expected = utf8Length(v.textRef());
+            const quint64 expected = knownTextBytes >= 0 ? quint64(knownTextBytes) : utf8Length(v.textRef());
             putU32(quint32(expected));
             const quint64 before = m_written + quint64(m_used);
             putText(v.textRef());
@@ -402,7 +435,7 @@ bool Writer::add(const BoxKey &key, const BoxValue *value, quint64 keyBytes, qui
     putU32(quint32(length));
     writeKey(key);
     if (value)
-        writeValue(*value);
+        writeValue(*value, value->type() == BoxType::String ? qint64(valueBytes) - 5 : -1);
     if (m_used > m_crcFrom)
         m_crc = crcOf(m_crc, m_buf.constData() + m_crcFrom, m_used - m_crcFrom);
     m_crcFrom = m_used;
@@ -693,7 +726,7 @@ struct Reader {
 
 } // namespace
 
-bool decode(QByteArray frame, Parsed *out, QString *error)
+bool decode(const QByteArray &frame, Parsed *out, QString *error)
 {
     QString err;
     Reader r{frame.constData(), 4, frame.size() - 4, &err};
@@ -712,18 +745,6 @@ bool decode(QByteArray frame, Parsed *out, QString *error)
         return true;
     }
     out->deletion = false;
-    // A big text owns the frame's memory: move its bytes to the front instead of copying them.
-    if (r.left() >= 5 && quint8(frame.constData()[r.pos]) == quint8(BoxType::String) && frame.isDetached()) {
-        const quint32 n = readU32(frame.constData() + r.pos + 1);
-        const qsizetype start = r.pos + 5;
-        if (n >= quint32(kBigPayload) && qsizetype(n) <= r.end - start) {
-            char *d = frame.data();
-            std::memmove(d, d + start, n);
-            frame.resize(n);
-            out->value = BoxValue::fromUtf8(frame);
-            return true;
-        }
-    }
     if (!r.value(&out->value, 0)) {
         *error = err;
         return false;
@@ -731,11 +752,12 @@ bool decode(QByteArray frame, Parsed *out, QString *error)
     return true;
 }
 
-ScanResult scan(Source &source, quint64 total, const std::function<void(Parsed &&)> &onFrame)
+ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype chunkSize)
 {
     ScanResult result;
-    constexpr qsizetype kChunk = 1 << 20;
-    QByteArray buf(qsizetype(std::min<quint64>(total, kChunk)), Qt::Uninitialized);
+    // At least a frame header, so a big frame's header can always be inspected in place.
+    const qsizetype chunk = std::max<qsizetype>(chunkSize, 4 + 1 + 1 + 255 + 1 + 4);
+    QByteArray buf(qsizetype(std::min<quint64>(total, quint64(chunk))), Qt::Uninitialized);
     qsizetype bufLen = 0;      // valid bytes in buf
     qsizetype bufPos = 0;      // where the current frame starts in buf
     quint64 offset = 0;        // file offset of the current frame
@@ -772,6 +794,60 @@ ScanResult scan(Source &source, quint64 total, const std::function<void(Parsed &
 
         QByteArray frame;
         const bool big = qsizetype(length) > buf.size();
+        if (big) {
+            // A big text frame: its text is read straight into memory of its own, once.
+            const qsizetype peek = qsizetype(std::min<quint64>(length, 4 + 1 + 1 + 255 + 1 + 4));
+            if (!ensure(peek))
+                break;
+            const char *p = buf.constData() + bufPos;
+            qsizetype header = -1;
+            BoxKey key;
+            if (p[4] == 0) {
+                header = 4 + 1 + 4;
+                key = BoxKey::fromInt(readU32(p + 5));
+            } else if (p[4] == 1) {
+                header = 4 + 1 + 1 + quint8(p[5]);
+                key = BoxKey::fromUtf8(QByteArray(p + 6, quint8(p[5])));
+            }
+            if (header > 0 && header + 5 <= peek && quint8(p[header]) == quint8(BoxType::String)
+                && quint64(header) + 5 + readU32(p + header + 1) + 4 == length) {
+                const qsizetype n = qsizetype(readU32(p + header + 1));
+                quint32 crc = crcOf(0, p, header + 5);
+                QByteArray text(n, Qt::Uninitialized);
+                adviseHugePages(text);
+                const qsizetype have = std::min(n, bufLen - bufPos - header - 5);
+                std::memcpy(text.data(), p + header + 5, size_t(have));
+                qsizetype filled = have;
+                while (filled < n) {
+                    const qint64 got = source.read(text.data() + filled, n - filled);
+                    if (got <= 0)
+                        break;
+                    filled += qsizetype(got);
+                }
+                char stored[4];
+                qsizetype storedHave = 0;
+                while (filled == n && storedHave < 4) {
+                    const qint64 got = source.read(stored + storedHave, 4 - storedHave);
+                    if (got <= 0)
+                        break;
+                    storedHave += qsizetype(got);
+                }
+                bufPos = bufLen = 0;
+                if (filled < n || storedHave < 4)
+                    break;
+                crc = crcOf(crc, text.constData(), n);
+                if (crc != readU32(stored))
+                    break;
+                Parsed parsed;
+                parsed.key = std::move(key);
+                parsed.value = BoxValue::fromUtf8(text);
+                parsed.offset = offset;
+                parsed.length = length;
+                onFrame(std::move(parsed));
+                offset += length;
+                continue;
+            }
+        }
         if (!big) {
             if (!ensure(qsizetype(length)))
                 break;
@@ -780,6 +856,7 @@ ScanResult scan(Source &source, quint64 total, const std::function<void(Parsed &
             // Bigger than the chunk: read it straight into memory of its own (bounded by the
             // file size checked above).
             frame = QByteArray(qsizetype(length), Qt::Uninitialized);
+            adviseHugePages(frame);
             const qsizetype have = bufLen - bufPos;
             std::memcpy(frame.data(), buf.constData() + bufPos, size_t(have));
             qsizetype filled = have;

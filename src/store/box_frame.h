@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 // Encoding and decoding of box frames:
 //   length u32 | key type u8 | key | typed value (absent for a deletion) | CRC-32 u32
@@ -31,7 +32,7 @@ public:
     // Appends bytes to the output; false on failure.
     using Sink = std::function<bool(const char *data, qsizetype size)>;
 
-    Writer(QByteArray &scratch, Sink sink, qsizetype flushThreshold = 1 << 20);
+    Writer(QByteArray &scratch, Sink sink, qsizetype flushThreshold = 256 * 1024);
 
     // Encodes one frame (value == nullptr: a deletion). The sizes must come from keySize and
     // valueSize (or 0 for a deletion). Returns false when the sink failed.
@@ -50,7 +51,8 @@ private:
     void putDouble(double v);
     bool putBig(const char *data, qsizetype n);  // payload bytes, flushed or copied
     bool putText(const QString &s);              // UTF-8 encoding of s
-    bool writeValue(const BoxValue &v);
+    // knownTextBytes: the UTF-8 size of a string value when already known, else -1.
+    bool writeValue(const BoxValue &v, qint64 knownTextBytes = -1);
     void writeKey(const BoxKey &k);
 
     QByteArray &m_buf;
@@ -99,6 +101,24 @@ private:
     qint64 m_pos = 0;
 };
 
+// A non-owning reference to the callable that receives parsed frames (no allocation, no
+// type-erased copy; it only lives for the call it is passed to).
+class FrameCallback
+{
+public:
+    template <typename F>
+    FrameCallback(F &&f) // NOLINT: implicit on purpose, lambdas are passed directly
+        : m_object(const_cast<void *>(static_cast<const void *>(&f)))
+        , m_call([](void *o, Parsed &&p) { (*static_cast<std::remove_reference_t<F> *>(o))(std::move(p)); })
+    {
+    }
+    void operator()(Parsed &&p) const { m_call(m_object, std::move(p)); }
+
+private:
+    void *m_object;
+    void (*m_call)(void *, Parsed &&);
+};
+
 struct ScanResult {
     quint64 validEnd = 0; // offset of the first bad frame, or the end of the data
     QString error;        // set when a frame passed its checksum but could not be decoded
@@ -107,10 +127,11 @@ struct ScanResult {
 // Parses frames from offset 0 of a source holding `total` bytes and hands each to `onFrame`.
 // Parsing stops at a torn or corrupt frame (validEnd says where). Nothing is allocated beyond
 // what the data actually holds.
-ScanResult scan(Source &source, quint64 total, const std::function<void(Parsed &&)> &onFrame);
+// chunkSize: the read buffer; frames longer than it are read into memory of their own.
+ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype chunkSize = 1 << 20);
 
 // Decodes the frame held in `frame` (length field through checksum, checksum not verified).
 // Used by scan; exposed for tests.
-bool decode(QByteArray frame, Parsed *out, QString *error);
+bool decode(const QByteArray &frame, Parsed *out, QString *error);
 
 } // namespace BoxFrame

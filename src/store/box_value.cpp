@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <cstring>
+
 BoxKey BoxKey::fromInt(quint32 key)
 {
     BoxKey k;
@@ -360,7 +362,7 @@ bool operator==(const BoxValue &a, const BoxValue &b)
     case BoxType::DateTimeTz:
         return a.m_num.i == b.m_num.i && a.m_flag == b.m_flag;
     case BoxType::Double:
-        return a.m_num.d == b.m_num.d || (a.m_num.d != a.m_num.d && b.m_num.d != b.m_num.d);
+        return a.m_num.i == b.m_num.i; // bit patterns, so NaN equals itself
     case BoxType::Bool:
         return a.m_flag == b.m_flag;
     case BoxType::String:
@@ -374,7 +376,9 @@ bool operator==(const BoxValue &a, const BoxValue &b)
     default: {
         const BoxCollection &x = a.collection();
         const BoxCollection &y = b.collection();
-        return x.ints == y.ints && x.doubles == y.doubles && x.bools == y.bools && x.strings == y.strings
+        const bool doublesEqual = x.doubles.size() == y.doubles.size()
+            && std::memcmp(x.doubles.constData(), y.doubles.constData(), size_t(x.doubles.size()) * sizeof(double)) == 0;
+        return x.ints == y.ints && doublesEqual && x.bools == y.bools && x.strings == y.strings
             && x.items == y.items && x.refBox == y.refBox && x.refKeys == y.refKeys;
     }
     }

@@ -1,4 +1,5 @@
 #include "store/box.h"
+#include "store/box_crc.h"
 #include "store/box_frame.h"
 #include "test_support.h"
 
@@ -79,6 +80,27 @@ TEST(BoxFrameTest, KnownBytes)
     EXPECT_EQ(frameOf(QStringLiteral("ab"), QStringLiteral("hi")),
               hex("13000000" "01" "02" "6162" "04" "02000000" "6869" "4676acbe"));
     EXPECT_EQ(BoxFrame::encode(BoxKey::fromInt(7), nullptr), hex("0d000000" "00" "07000000" "40cb918a"));
+}
+
+TEST(BoxCrcTest, MatchesZlibForEveryLengthAndAlignment)
+{
+    QByteArray data(4096 + 64, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &c : data) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    for (int length = 0; length <= 1100; ++length) {
+        for (int offset = 0; offset < 4; ++offset) {
+            const quint32 seed = length % 3 ? 0 : quint32(length) * 2654435761u;
+            const auto *p = reinterpret_cast<const Bytef *>(data.constData() + offset);
+            ASSERT_EQ(BoxCrc::update(seed, data.constData() + offset, length), quint32(crc32(seed, p, uInt(length))))
+                << "length " << length << ", offset " << offset;
+        }
+    }
+    EXPECT_EQ(BoxCrc::update(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(BoxCrc::update(BoxCrc::update(0, data.constData(), 1000), data.constData() + 1000, 3000),
+              BoxCrc::update(0, data.constData(), 4000));
 }
 
 TEST_F(BoxTest, PutWritesTheKnownFrameAndNamesFilesInLowerCase)
