@@ -57,7 +57,7 @@ public:
 
     // Fault rules at run time (PATTERN=KIND[:ARG][@TIMES], see the server's documentation), e.g.
     // "/api/auth=status:500", "*=delay:2000", "/live/=drop:65536", "get_vod_streams=truncate",
-    // "get_live_streams=texttype", "/movie/=stall:100000", "player_api.php=html@1".
+    // "get_live_streams=texttype", "/movie/=stall:100000", "player_api.php=html@1", "api/auth=nulldata".
     // True when the server accepted the rule.
     bool setFault(const QString &rule);
     bool clearFaults();

@@ -51,6 +51,8 @@ std::optional<Fault> Fault::parse(const QString &rule)
         f.arg = arg.isEmpty() ? -1 : number(arg);
     } else if (kind == u"texttype") {
         f.kind = Fault::TextType;
+    } else if (kind == u"nulldata") {
+        f.kind = Fault::NullData;
     } else {
         return std::nullopt;
     }
@@ -61,7 +63,7 @@ std::optional<Fault> Fault::parse(const QString &rule)
 
 QString Fault::toString() const
 {
-    static const char *names[] = {"delay", "stall", "drop", "status", "html", "truncate", "texttype"};
+    static const char *names[] = {"delay", "stall", "drop", "status", "html", "truncate", "texttype", "nulldata"};
     QString s = pattern + u'=' + QString::fromLatin1(names[kind]);
     if (kind == Delay || kind == Drop || kind == Status || (kind == Truncate && arg >= 0))
         s += u':' + QString::number(arg);
@@ -144,6 +146,10 @@ Handler withFaults(FaultTable *table, Handler inner)
             for (const Fault &f : faults) {
                 if (f.kind == Fault::Status) {
                     reply(HttpResponse::error(int(f.arg)));
+                    return;
+                }
+                if (f.kind == Fault::NullData) {
+                    reply(HttpResponse::json(R"({"data":null})"));
                     return;
                 }
                 if (f.kind == Fault::Html) {

@@ -196,6 +196,8 @@ TEST(DemoServer, FaultSwitchesShapeResponsesAndRequestsAreLogged)
     ASSERT_TRUE(server.setFault("get_series=html"));
     EXPECT_TRUE(fetch(api + "get_series").body.startsWith("<!DOCTYPE html>"));
     EXPECT_FALSE(server.setFault("nonsense"));
+    ASSERT_TRUE(server.setFault("api/auth=nulldata@1"));
+    EXPECT_EQ(fetch(server.apiUrl() + "auth", "{}").body, R"({"data":null})");
 
     // Mid-body faults on a file: a drop ends the body early, a timed stall only slows it down.
     const QString episode = server.xtreamHost() + "/series/demo/demo/1101.mp4";
