@@ -111,6 +111,8 @@ public:
     StorageRepository &storage() { return locator<StorageRepository>(); }
     QString core(const char *key) { return storage().getCoreData(QString::fromLatin1(key)); }
     QString data(const char *key) { return storage().getStringData(QString::fromLatin1(key)); }
+    // A stored comma list without empty items (the history writers may leave a trailing comma).
+    QStringList items(const char *key) { return data(key).split(QLatin1Char(','), Qt::SkipEmptyParts); }
     void openDataBox(const QString &playlistId) { testsupport::await(storage().initDataStroage(playlistId)); }
 
     RecordingUi ui;
