@@ -28,7 +28,7 @@ DemoServer::DemoServer(const QStringList &extraArguments) : m_process(std::make_
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0"),
                         QStringLiteral("--data-dir"), m_dataDir.filePath(QStringLiteral("state")),
                         QStringLiteral("--media-dir"), QStringLiteral(TARVIK_BINARY_DIR "/demo-media"),
-                        QStringLiteral("--log-file"), m_logPath};
+                        QStringLiteral("--log-file"), m_logPath, QStringLiteral("--exit-with-parent")};
     args += extraArguments;
     m_process->setProgram(executablePath());
     m_process->setArguments(args);

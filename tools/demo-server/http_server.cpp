@@ -177,10 +177,12 @@ void HttpConnection::pump()
             allowed = qMin(allowed, m_response.dropAfter - m_sent);
         if (allowed <= 0) {
             if (m_response.dropAfter >= 0 && m_sent >= m_response.dropAfter) {
-                // Close after what was promised so far: the client sees the body end early.
+                // A reset rather than an orderly close: some clients take an early close of a
+                // body with a length as success, a reset never.
                 m_busy = false;
-                m_closeAfter = true;
-                m_socket->disconnectFromHost();
+                m_socket->flush();
+                m_socket->abort();
+                deleteLater();
                 return;
             }
             m_stalled = true;

@@ -23,6 +23,9 @@
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -72,8 +75,9 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption userAgent("user-agent", "user_agent announced to devices.", "AGENT", "TarvikDemo/1.0");
     const QCommandLineOption fault("fault", "Fault rule PATTERN=KIND[:ARG][@TIMES]; repeatable.", "RULE");
     const QCommandLineOption prepareMedia("prepare-media", "Generate every media clip at start, not on first use.");
+    const QCommandLineOption exitWithParent("exit-with-parent", "Stop when the starting process dies (tests).");
     parser.addOptions({port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
-                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, prepareMedia});
+                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, prepareMedia, exitWithParent});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &opt, qint64 min, qint64 max, qint64 &out) {
@@ -123,6 +127,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     o.userAgent = parser.value(userAgent);
     o.faults = parser.values(fault);
     o.prepareMedia = parser.isSet(prepareMedia);
+    o.exitWithParent = parser.isSet(exitWithParent);
     return true;
 }
 
@@ -156,6 +161,15 @@ int main(int argc, char **argv)
         return 2;
     }
     ServerOptions &o = context.options;
+#ifdef __linux__
+    // A crashed test must not leave servers behind.
+    if (o.exitWithParent) {
+        const pid_t parent = ::getppid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            return 1;
+    }
+#endif
     QDir().mkpath(o.dataDir);
     for (const QString &rule : o.faults) {
         const auto f = Fault::parse(rule);

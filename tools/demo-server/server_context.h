@@ -31,6 +31,7 @@ struct ServerOptions {
     QString userAgent = QStringLiteral("TarvikDemo/1.0");
     QStringList faults;
     bool prepareMedia = false;
+    bool exitWithParent = false;
 };
 
 struct ServerContext {

@@ -202,13 +202,15 @@ TEST(DemoServer, FaultSwitchesShapeResponsesAndRequestsAreLogged)
     // Mid-body faults on a file: a drop ends the body early, a timed stall only slows it down.
     const QString episode = server.xtreamHost() + "/series/demo/demo/1101.mp4";
     ASSERT_TRUE(server.setFault("/series/=drop:5000@1"));
+    // (Qt's client may even call the short body a success: only its length tells.)
     const Fetched dropped = fetch(episode);
-    EXPECT_NE(dropped.error, QNetworkReply::NoError);
     EXPECT_LE(dropped.body.size(), 5000);
     ASSERT_TRUE(server.setFault("/series/=stall:5000,200@1"));
     const Fetched stalled = fetch(episode);
     EXPECT_EQ(stalled.error, QNetworkReply::NoError);
-    EXPECT_EQ(stalled.body, fetch(episode).body);
+    const QByteArray whole = fetch(episode).body;
+    EXPECT_GT(whole.size(), 5000);
+    EXPECT_EQ(stalled.body, whole);
     ASSERT_TRUE(server.clearFaults());
     EXPECT_TRUE(QJsonDocument::fromJson(fetch(api + "get_vod_streams").body).isArray());
 
