@@ -96,9 +96,12 @@ QCoro::Task<std::optional<List>> loadList(ContentRepository *repo, HttpClient &c
 {
     QByteArray cached = repo->getSavedData(kind, categories);
     if (!cached.isEmpty()) {
-        Decoded<List> fromCache = co_await QtConcurrent::run([cached = std::move(cached), decode]() mutable {
+        // Futures are named locals: temporaries with destructors inside a co_await expression
+        // are destroyed twice by this compiler.
+        auto job = QtConcurrent::run([cached = std::move(cached), decode]() mutable {
             return decodeText<List>(std::move(cached), decode);
         });
+        Decoded<List> fromCache = co_await job;
         const auto status = fromCache.result.status;
         if (status == ProviderListDecoder::Status::Ok)
             co_return std::move(fromCache.result.list);
@@ -106,14 +109,17 @@ QCoro::Task<std::optional<List>> loadList(ContentRepository *repo, HttpClient &c
             co_return std::nullopt;
     }
 
-    HttpResponse response = co_await client.get(QUrl(actionUrl(action)));
+    const QUrl url(actionUrl(action));
+    auto request = client.get(url);
+    HttpResponse response = co_await request;
     if (!response.ok())
         co_return std::nullopt;
     if (requireJsonType && !isJsonContentType(response.contentType))
         co_return std::nullopt;
-    Decoded<List> fresh = co_await QtConcurrent::run([body = std::move(response.body), decode]() mutable {
+    auto job = QtConcurrent::run([body = std::move(response.body), decode]() mutable {
         return decodeText<List>(std::move(body), decode);
     });
+    Decoded<List> fresh = co_await job;
     // A non-empty array is cached as received; an empty one is not, so the next load asks again.
     if (fresh.result.status == ProviderListDecoder::Status::Ok
         || fresh.result.status == ProviderListDecoder::Status::Failed)
@@ -212,8 +218,11 @@ QCoro::Task<CategoryModelList> ContentRepository::getCategories(ContentsType kin
     default:
         co_return CategoryModelList();
     }
-    auto list = co_await loadList<CategoryModelList>(this, m_client, kind, true, action, false,
-        [](const std::shared_ptr<const QByteArray> &json) { return ProviderListDecoder::decodeCategories(json); });
+    const auto decode = [](const std::shared_ptr<const QByteArray> &json) {
+        return ProviderListDecoder::decodeCategories(json);
+    };
+    auto task = loadList<CategoryModelList>(this, m_client, kind, true, action, false, decode);
+    auto list = co_await task;
     if (!list)
         co_return CategoryModelList();
     if (kind == ContentsType::movie)
@@ -229,28 +238,33 @@ QCoro::Task<ContentModelList> ContentRepository::getContents(ContentsType kind)
         co_return ContentModelList();
     const bool movie = kind == ContentsType::movie;
     auto marks = std::make_shared<const ListMarks>(marksOf(kind));
-    auto list = co_await loadList<ContentModelList>(this, m_client, kind, false,
-        movie ? QStringLiteral("get_vod_streams") : QStringLiteral("get_series"), false,
-        [marks, movie](const std::shared_ptr<const QByteArray> &json) {
-            return movie ? ProviderListDecoder::decodeMovies(json, *marks)
-                         : ProviderListDecoder::decodeSeries(json, *marks);
-        });
+    const auto decode = [marks, movie](const std::shared_ptr<const QByteArray> &json) {
+        return movie ? ProviderListDecoder::decodeMovies(json, *marks) : ProviderListDecoder::decodeSeries(json, *marks);
+    };
+    const QString action = movie ? QStringLiteral("get_vod_streams") : QStringLiteral("get_series");
+    auto task = loadList<ContentModelList>(this, m_client, kind, false, action, false, decode);
+    auto list = co_await task;
     co_return list ? std::move(*list) : ContentModelList();
 }
 
 QCoro::Task<ChannelModelList> ContentRepository::getChannels()
 {
     auto marks = std::make_shared<const ListMarks>(marksOf(ContentsType::channel));
-    auto list = co_await loadList<ChannelModelList>(this, m_client, ContentsType::channel, false,
-        QStringLiteral("get_live_streams"), true, [marks](const std::shared_ptr<const QByteArray> &json) {
-            return ProviderListDecoder::decodeChannels(json, *marks);
-        });
+    const auto decode = [marks](const std::shared_ptr<const QByteArray> &json) {
+        return ProviderListDecoder::decodeChannels(json, *marks);
+    };
+    const QString action = QStringLiteral("get_live_streams");
+    auto task = loadList<ChannelModelList>(this, m_client, ContentsType::channel, false, action, true, decode);
+    auto list = co_await task;
     co_return list ? std::move(*list) : ChannelModelList();
 }
 
 QCoro::Task<QJsonObject> ContentRepository::getObject(const QString &url)
 {
-    const HttpResponse response = co_await m_client.get(QUrl(url), {}, smallBodyBytes);
+    const QUrl address(url);
+    const HttpHeaders noHeaders;
+    auto request = m_client.get(address, noHeaders, smallBodyBytes);
+    const HttpResponse response = co_await request;
     if (!response.ok())
         co_return QJsonObject();
     QJsonParseError error;
@@ -264,7 +278,9 @@ QCoro::Task<QJsonObject> ContentRepository::getDetails(ContentsType kind, const 
 {
     const QString action = kind == ContentsType::movie ? QStringLiteral("get_vod_info&vod_id")
                                                        : QStringLiteral("get_series_info&series_id");
-    co_return co_await getObject(actionUrl(action + QLatin1Char('=') + XtreamUrls::encode(id)));
+    const QString url = actionUrl(action + QLatin1Char('=') + XtreamUrls::encode(id));
+    auto request = getObject(url);
+    co_return co_await request;
 }
 
 ProgramGuide ContentRepository::parsePrograms(const QJsonObject &body, qint64 offsetSeconds, qint64 nowSeconds)
@@ -303,8 +319,9 @@ ProgramGuide ContentRepository::parsePrograms(const QJsonObject &body, qint64 of
 
 QCoro::Task<ProgramGuide> ContentRepository::getPrograms(const QString &channelId)
 {
-    const QJsonObject body = co_await getObject(
-        actionUrl(QStringLiteral("get_simple_data_table&stream_id=") + XtreamUrls::encode(channelId)));
+    const QString url = actionUrl(QStringLiteral("get_simple_data_table&stream_id=") + XtreamUrls::encode(channelId));
+    auto request = getObject(url);
+    const QJsonObject body = co_await request;
     co_return parsePrograms(body, AppValues::serverTimeOffset, QDateTime::currentSecsSinceEpoch());
 }
 
@@ -321,7 +338,9 @@ QCoro::Task<M3uContents> ContentRepository::parseM3U(const QString &url)
 {
     QByteArray bytes = storage().getStringDataUtf8(QLatin1String(StorageKeys::savedM3uData));
     if (bytes.isEmpty()) {
-        HttpResponse response = co_await m_client.get(QUrl(url));
+        const QUrl address(url);
+        auto request = m_client.get(address);
+        HttpResponse response = co_await request;
         // A JSON answer is not a playlist.
         if (!response.ok() || isJsonContentType(response.contentType))
             co_return M3uContents();
@@ -342,9 +361,10 @@ QCoro::Task<M3uContents> ContentRepository::parseM3U(const QString &url)
     marks->favoriteChannels = IdSet(store.getFavoriteContents(ContentsType::channel));
     marks->watchedChannels = IdSet(store.getWatchedContents(ContentsType::channel));
 
-    co_return co_await QtConcurrent::run([bytes = std::move(bytes), marks]() mutable {
+    auto job = QtConcurrent::run([bytes = std::move(bytes), marks]() mutable {
         return M3uParser::parse(std::make_shared<const QByteArray>(std::move(bytes)), *marks);
     });
+    co_return co_await job;
 }
 
 QCoro::Task<CastModelList> ContentRepository::getCasts(const QString &tmdbId)
@@ -352,7 +372,8 @@ QCoro::Task<CastModelList> ContentRepository::getCasts(const QString &tmdbId)
     const QString url = tmdbApiBase() + QLatin1String("/3/movie/") + XtreamUrls::encode(tmdbId)
         + QLatin1String("/credits?api_key=") + XtreamUrls::encode(AppValues::tmdbKey)
         + QLatin1String("&language=en-US");
-    const QJsonObject body = co_await getObject(url);
+    auto request = getObject(url);
+    const QJsonObject body = co_await request;
     co_return mapCast<CastModel>(body);
 }
 
@@ -361,6 +382,7 @@ QCoro::Task<CastMovieModelList> ContentRepository::getMoviesOfCast(const QString
     const QString url = tmdbApiBase() + QLatin1String("/3/person/") + XtreamUrls::encode(personId)
         + QLatin1String("/movie_credits?api_key=") + XtreamUrls::encode(AppValues::tmdbKey)
         + QLatin1String("&language=en-US");
-    const QJsonObject body = co_await getObject(url);
+    auto request = getObject(url);
+    const QJsonObject body = co_await request;
     co_return mapCast<CastMovieModel>(body);
 }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -12,6 +13,7 @@
 
 namespace {
 constexpr std::size_t kBlockBytes = 2u * 1024 * 1024;
+constexpr std::size_t kSmallBlockBytes = 16u * 1024;
 }
 
 RecordArena *RecordArena::create(std::shared_ptr<const QByteArray> text)
@@ -33,12 +35,17 @@ void *RecordArena::allocate(std::size_t bytes, std::size_t alignment)
     };
     char *p = m_cursor ? aligned(m_cursor) : nullptr;
     if (!p || p + bytes > m_end) {
-        const std::size_t size = bytes + alignment > kBlockBytes ? bytes + alignment : kBlockBytes;
-        void *block = std::aligned_alloc(kBlockBytes, (size + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
+        // Big lists take whole huge pages; a small first block serves small texts.
+        const bool small = m_blocks.empty() && m_expected < kBlockBytes / 2;
+        const std::size_t unit = small ? kSmallBlockBytes : kBlockBytes;
+        const std::size_t wanted = std::max(bytes + alignment, small ? std::max(m_expected, unit) : unit);
+        const std::size_t size = (wanted + unit - 1) / unit * unit;
+        void *block = small ? std::malloc(size) : std::aligned_alloc(kBlockBytes, size);
         if (!block)
             throw std::bad_alloc();
 #ifdef Q_OS_LINUX
-        madvise(block, size, MADV_HUGEPAGE);
+        if (!small)
+            madvise(block, size, MADV_HUGEPAGE);
 #endif
         m_blocks.push_back(block);
         m_cursor = static_cast<char *>(block);

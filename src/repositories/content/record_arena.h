@@ -16,6 +16,7 @@
 class RecordArena
 {
 public:
+    // The records' size follows the text's, so a small text gets a small first block.
     static RecordArena *create(std::shared_ptr<const QByteArray> text);
 
     void *allocate(std::size_t bytes, std::size_t alignment);
@@ -27,7 +28,10 @@ public:
     }
 
 private:
-    explicit RecordArena(std::shared_ptr<const QByteArray> text) : m_text(std::move(text)) {}
+    explicit RecordArena(std::shared_ptr<const QByteArray> text) : m_text(std::move(text))
+    {
+        m_expected = m_text ? std::size_t(m_text->size()) * 2 : 0;
+    }
     ~RecordArena();
 
     std::atomic<long> m_refs{0};
@@ -35,6 +39,7 @@ private:
     std::vector<void *> m_blocks;
     char *m_cursor = nullptr;
     char *m_end = nullptr;
+    std::size_t m_expected = 0;
 };
 
 // Allocator handed to std::allocate_shared: each copy holds a reference on the arena.

@@ -28,23 +28,23 @@ public:
         : m_reply(reply), m_options(options)
     {
         m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, reply, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
             m_timedOut = true;
             m_reply->abort();
         });
         m_timer.start(m_options.connectTimeoutMs);
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] { rearm(m_options.receiveTimeoutMs); });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64 total) {
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, [this] { rearm(m_options.receiveTimeoutMs); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this](qint64 sent, qint64 total) {
             rearm(sent < total ? m_options.sendTimeoutMs : m_options.receiveTimeoutMs);
         });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
             rearm(m_options.receiveTimeoutMs);
             const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > m_options.maxBodyBytes && !isRedirect())
                 tooLarge();
         });
         if (collectBody) {
-            QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+            QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [this] {
                 rearm(m_options.receiveTimeoutMs);
                 if (m_tooLarge)
                     return;
@@ -58,11 +58,9 @@ public:
         }
     }
 
-    ~ReplyGuard()
-    {
-        // The reply is deleted later; nothing may reach this guard after the request ends.
-        QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
-    }
+    // Every connection of this guard has m_context as its receiver, so they all end with it:
+    // the reply outlives the guard (deleted later) and must not reach it afterwards.
+    ~ReplyGuard() = default;
     ReplyGuard(const ReplyGuard &) = delete;
     ReplyGuard &operator=(const ReplyGuard &) = delete;
 
@@ -99,10 +97,12 @@ public:
     QByteArray takeBody() { return std::move(m_body); }
     bool tooLargeHit() const { return m_tooLarge; }
     QTimer &timer() { return m_timer; }
+    QObject *context() { return &m_context; }
 
 private:
     QNetworkReply *m_reply;
     HttpOptions m_options;
+    QObject m_context;
     QTimer m_timer;
     QByteArray m_body;
     bool m_timedOut = false;
@@ -147,8 +147,10 @@ QString HttpClient::defaultUserAgent()
 static QCoro::Task<HttpResponse> runRequest(QNetworkReply *reply, HttpOptions options)
 {
     ReplyGuard guard(reply, options, true);
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
+    if (!reply->isFinished()) {
+        auto finished = qCoro(reply).waitForFinished();
+        co_await finished;
+    }
     guard.timer().stop();
     HttpResponse response;
     response.error = guard.error();
@@ -173,7 +175,8 @@ static QCoro::Task<HttpResponse> runRequest(QNetworkReply *reply, HttpOptions op
 QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, const HttpHeaders &headers)
 {
     QNetworkReply *reply = m_manager->get(makeRequest(url, headers));
-    co_return co_await runRequest(reply, m_options);
+    auto request = runRequest(reply, m_options);
+    co_return co_await request;
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, const HttpHeaders &headers, qint64 maxBodyBytes)
@@ -181,7 +184,8 @@ QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, const HttpHeaders &he
     HttpOptions options = m_options;
     options.maxBodyBytes = std::min(options.maxBodyBytes, maxBodyBytes);
     QNetworkReply *reply = m_manager->get(makeRequest(url, headers));
-    co_return co_await runRequest(reply, options);
+    auto request = runRequest(reply, options);
+    co_return co_await request;
 }
 
 QCoro::Task<HttpResponse> HttpClient::postJson(const QUrl &url, const QByteArray &jsonBody, const HttpHeaders &headers)
@@ -190,7 +194,8 @@ QCoro::Task<HttpResponse> HttpClient::postJson(const QUrl &url, const QByteArray
     if (!request.hasRawHeader("Content-Type"))
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkReply *reply = m_manager->post(request, jsonBody);
-    co_return co_await runRequest(reply, m_options);
+    auto task = runRequest(reply, m_options);
+    co_return co_await task;
 }
 
 QCoro::Task<bool> HttpClient::download(const QUrl &url, const QString &filePath)
@@ -214,13 +219,15 @@ QCoro::Task<bool> HttpClient::download(const QUrl &url, const QString &filePath)
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+    QObject::connect(reply, &QNetworkReply::readyRead, guard.context(), [&] {
         guard.rearm(m_options.receiveTimeoutMs);
         if (!writeFailed && !guard.tooLargeHit())
             drain();
     });
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
+    if (!reply->isFinished()) {
+        auto finished = qCoro(reply).waitForFinished();
+        co_await finished;
+    }
     guard.timer().stop();
     if (!writeFailed && !guard.tooLargeHit())
         drain();

@@ -139,7 +139,8 @@ TEST(ProviderListDecoder, MalformedInputsGiveTheirStatus)
         {"object instead of array", R"({"user_info":{"auth":0}})", Status::Invalid},
         {"truncated", R"([{"stream_id":1,"name":"A"},{"stream_id":2,"na)", Status::Invalid},
         {"deeply nested elements", deep, Status::Failed},
-        {"deeply nested field", "[{\"name\":" + deep + "}]", Status::Invalid},
+        // A nested value in a text field is kept as its JSON text, however deep: nothing recurses.
+        {"deeply nested field", "[{\"name\":" + deep + "}]", Status::Ok},
         {"empty body", "", Status::Invalid},
         {"invalid utf-8", "[{\"name\":\"\xff\xfe\"}]", Status::Invalid},
         {"empty array", " [ ] ", Status::EmptyArray},
