@@ -563,3 +563,27 @@ int Catalogue::channelVariant(const QString &id) const
 {
     return int(id.toUInt() % 4);
 }
+
+QString Catalogue::captionFor(const QString &pictureName) const
+{
+    if (pictureName.size() < 2)
+        return {};
+    bool ok = false;
+    const int id = pictureName.mid(1).section(u'-', 0, 0).toInt(&ok);
+    if (!ok)
+        return {};
+    switch (pictureName.at(0).unicode()) {
+    case 'm':
+        return hasMovie(QString::number(id)) ? movie(id - movieIdBase - 1).title : QString();
+    case 's':
+        return id >= 1 && id <= m_sizes.series ? series(id - 1).title : QString();
+    case 'c':
+        return id >= 1 && id <= m_sizes.channels ? channel(id - 1).name : QString();
+    case 'e':
+        return hasEpisode(QString::number(id)) ? series(id / 1000 - 1).title
+                + QStringLiteral("\nS%1 E%2").arg(id % 1000 / 100, 2, 10, QLatin1Char('0')).arg(id % 100, 2, 10, QLatin1Char('0'))
+                                               : QString();
+    default:
+        return {};
+    }
+}

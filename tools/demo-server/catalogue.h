@@ -44,6 +44,9 @@ public:
     bool hasChannel(const QString &id) const;
     bool hasMovie(const QString &id) const;
     bool hasEpisode(const QString &id) const;
+    // The title to print on a generated picture: "m<id>", "s<id>", "c<id>" and "e<id>" name a
+    // movie, series, channel or episode; anything else gives an empty text.
+    QString captionFor(const QString &pictureName) const;
     // Which of the generated live clips a channel shows.
     int channelVariant(const QString &id) const;
 

@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <QSize>
 
-ImageHost::ImageHost() : m_cache(64 * 1024 * 1024) {}
+ImageHost::ImageHost(std::function<QString(const QString &)> caption)
+    : m_caption(std::move(caption)), m_cache(64 * 1024 * 1024)
+{
+}
 
 bool ImageHost::handle(const HttpRequest &request, const Reply &reply)
 {
@@ -86,9 +89,15 @@ QByteArray ImageHost::draw(const QString &kind, const QString &name, const QByte
     p.setPen(Qt::white);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
-    font.setPixelSize(qMax(12, size.width() / (kind == u"theme" ? 24 : 9)));
+    QString label;
+    if (kind != u"theme") {
+        label = m_caption ? m_caption(name) : QString();
+        if (label.isEmpty())
+            label = name.toUpper();
+    }
+    // Long titles get a smaller font so that they still fit on a poster.
+    font.setPixelSize(qMax(12, size.width() / (label.size() > 14 ? 14 : 9)));
     p.setFont(font);
-    const QString label = kind == u"theme" ? QString() : name.toUpper();
     p.drawText(image.rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, label);
     p.end();
     QByteArray bytes;

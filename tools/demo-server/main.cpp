@@ -193,7 +193,9 @@ int main(int argc, char **argv)
     std::unique_ptr<DeviceService> devices;
     std::unique_ptr<XtreamProvider> provider;
     TmdbService tmdb(o.tmdbKey, o.seed);
-    ImageHost images;
+    ImageHost images([&context](const QString &name) {
+        return context.catalogue ? context.catalogue->captionFor(name) : QString();
+    });
     ControlEndpoint control(&context);
 
     Handler route = [&](const HttpRequest &request, Reply reply) {
