@@ -49,7 +49,8 @@ public:
     QString tmdbApiUrl() const;       // like "https://api.themoviedb.org/3/": baseUrl() + "3/"
     QString tmdbImageUrl() const;     // like "https://image.tmdb.org/t/p/": baseUrl() + "t/p/"
     static QString tmdbKey() { return QStringLiteral("tarvik-demo-tmdb-key"); }
-    QString dataDir() const { return m_dataDir.path(); }
+    // The server's state folder (devices.json), unless the arguments named another.
+    QString dataDir() const { return m_dataDir.filePath(QStringLiteral("state")); }
 
     // Requests received so far, one "METHOD<TAB>PATH?QUERY<TAB>USER-AGENT" line each, oldest first.
     QStringList requests() const;
