@@ -38,11 +38,6 @@ QByteArray videoType(const QString &ext)
 
 } // namespace
 
-qint64 ServerContext::now() const
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 void XtreamProvider::warmUp()
 {
     for (const char *key : {"get_vod_streams", "get_series", "get_live_streams"})
