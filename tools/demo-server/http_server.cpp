@@ -161,6 +161,7 @@ void HttpConnection::send(quint64 serial, HttpResponse response)
         m_response.body.clear();
     }
     m_pending = m_response.body;
+    m_pendingPos = 0;
     m_response.body.clear();
     pump();
 }
@@ -191,9 +192,9 @@ void HttpConnection::pump()
             return;
         }
         QByteArray piece;
-        if (!m_pending.isEmpty()) {
-            piece = m_pending.left(allowed);
-            m_pending.remove(0, piece.size());
+        if (m_pendingPos < m_pending.size()) {
+            piece = m_pending.mid(m_pendingPos, allowed);
+            m_pendingPos += piece.size();
         } else if (m_response.source && !m_response.source->atEnd()) {
             piece = m_response.source->read(allowed);
             if (piece.isEmpty()) {
@@ -208,7 +209,7 @@ void HttpConnection::pump()
         m_socket->write(piece);
         m_sent += piece.size();
     }
-    const bool done = m_pending.isEmpty() && (!m_response.source || m_response.source->atEnd());
+    const bool done = m_pendingPos >= m_pending.size() && (!m_response.source || m_response.source->atEnd());
     if (done && m_socket->bytesToWrite() == 0)
         finishResponse();
 }
@@ -216,6 +217,8 @@ void HttpConnection::pump()
 void HttpConnection::finishResponse()
 {
     m_response = HttpResponse();
+    m_pending.clear();
+    m_pendingPos = 0;
     m_busy = false;
     if (m_closeAfter) {
         m_socket->disconnectFromHost();

@@ -54,7 +54,8 @@ private:
     // body being sent
     HttpResponse m_response;
     qint64 m_sent = 0;
-    QByteArray m_pending;
+    QByteArray m_pending;          // shared with the list cache, so read by offset, never trimmed
+    qsizetype m_pendingPos = 0;
     QTimer m_retry;
     QTimer m_stallEnd;
     bool m_stalled = false;
