@@ -1,9 +1,11 @@
+#include "l10n/app_localizations.h"
 #include "platform/desktop/window_manager.h"
 #include "platform/media/media_init.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/register_services.h"
 #include "shared/config/service_registry.h"
 #include "shared/config/startup.h"
+#include "shared/widgets/icon_btn.h"
 #include "shared/widgets/navigator.h"
 #include "views/app/app_ui_delegate.h"
 #include "views/app/app_window.h"
@@ -12,6 +14,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTimer>
@@ -47,6 +53,30 @@ QString checkOpenGl()
     return QString();
 }
 
+// What the picture shows, for scripts that check it: the page, the language and every tile.
+bool writeHomeReport(HomeScreen *home, QWidget *window, const QString &path)
+{
+    QJsonArray tiles;
+    for (int i = 0; i < HomeScreen::TileCount; ++i) {
+        QWidget *tile = home->tile(i);
+        const QRect r(tile->mapTo(window, QPoint(0, 0)), tile->size());
+        auto *iconTile = qobject_cast<IconBtn *>(tile);
+        tiles.append(QJsonObject{{QStringLiteral("index"), i},
+                                 {QStringLiteral("label"), iconTile ? iconTile->label() : QString()},
+                                 {QStringLiteral("visible"), tile->isVisible()},
+                                 {QStringLiteral("x"), r.x()},
+                                 {QStringLiteral("y"), r.y()},
+                                 {QStringLiteral("width"), r.width()},
+                                 {QStringLiteral("height"), r.height()}});
+    }
+    const QJsonObject report{{QStringLiteral("page"), QStringLiteral("home")},
+                             {QStringLiteral("language"), appLocalizations().languageCode()},
+                             {QStringLiteral("playlist"), home->playlistText()},
+                             {QStringLiteral("tiles"), tiles}};
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(report).toJson()) > 0;
+}
+
 // Debug aid: once the home screen has settled, save a picture of the window (and optionally quit).
 void captureHomeScreen(QWidget *window, const QString &path, bool quit)
 {
@@ -59,7 +89,10 @@ void captureHomeScreen(QWidget *window, const QString &path, bool quit)
         timer->stop();
         // Give the clock, pictures and layout a moment to settle before the picture is taken.
         QTimer::singleShot(1500, window, [window, path, quit] {
-            const bool saved = window->grab().save(path);
+            bool saved = window->grab().save(path);
+            auto *home = qobject_cast<HomeScreen *>(Navigator::main() ? Navigator::main()->top() : nullptr);
+            if (home)
+                saved = writeHomeReport(home, window, path + QStringLiteral(".json")) && saved;
             if (quit)
                 QCoreApplication::exit(saved ? 0 : 3);
         });

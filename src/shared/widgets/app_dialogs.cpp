@@ -318,13 +318,16 @@ void YesNoDialog::layoutBox()
 QCoro::Task<void> showAlertDialog(QWidget *content, const QString &title, int height, int width,
                                   AlertDialogOptions options)
 {
-    co_await mainNavigator()->push(new AlertDialog(content, title, height, width, options));
+    QCoro::Task<void> shown = mainNavigator()->push(new AlertDialog(content, title, height, width, options));
+    co_await shown;
 }
 
 QCoro::Task<void> showYesNoAlertDialog(std::function<void()> onYes, const QString &message, const QString &title,
                                        int height, std::function<void()> onCancel)
 {
-    co_await mainNavigator()->push(new YesNoDialog(std::move(onYes), message, title, height, std::move(onCancel)));
+    QCoro::Task<void> shown =
+        mainNavigator()->push(new YesNoDialog(std::move(onYes), message, title, height, std::move(onCancel)));
+    co_await shown;
 }
 
 void showToast(const QString &message, int bottomPadding, int width)

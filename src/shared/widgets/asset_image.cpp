@@ -8,10 +8,22 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The pictures live in the ui library's resources; a static library needs them registered
+// explicitly before the first lookup.
+static void registerAssets()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(assets);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 namespace AssetImage {
 
 QString path(const QString &name)
 {
+    registerAssets();
     return QStringLiteral(":/assets/images/") + name;
 }
 

@@ -7,7 +7,6 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
 
 namespace {
 QPointer<Navigator> g_main;
@@ -42,16 +41,32 @@ void Navigator::setMain(Navigator *navigator)
     g_main = navigator;
 }
 
+namespace {
+
+// Resumes the pusher right when the page announces its closing, before it is deleted, so that
+// whatever the pusher does next (re-allowing navigation, say) happens in the same step.
+struct PageClosed {
+    QPointer<Page> page;
+    bool await_ready() const noexcept { return !page || page->isClosing(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QObject::connect(page, &Page::closed, page, [handle]() { handle.resume(); }, Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
 QCoro::Task<void> Navigator::push(Page *page)
 {
     QPointer<Page> guard(page);
-    show(page);
-    if (!guard || guard->isClosing())
-        co_return;
-    co_await qCoro(page, &Page::closed);
+    showPage(page);
+    // A named awaiter: GCC 12 may destroy a temporary one twice.
+    PageClosed closed{guard};
+    co_await closed;
 }
 
-void Navigator::show(Page *page)
+void Navigator::showPage(Page *page)
 {
     if (Page *current = top()) {
         QWidget *focus = QApplication::focusWidget();
@@ -79,7 +94,7 @@ void Navigator::replaceAll(Page *page)
             p->deleteLater();
         }
     }
-    show(page);
+    showPage(page);
 }
 
 void Navigator::pop()

@@ -42,7 +42,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void show(Page *page);
+    void showPage(Page *page);
     void remove(Page *page);
     void updateVisibility();
     void activateTop();

@@ -35,23 +35,26 @@ QCoro::Task<void> runLoad(QPointer<NetworkImageLoader> self, QString url, QStrin
                           std::function<void(const QString &, const QImage &)> finish)
 {
     // Disk first, read and decoded off the UI thread.
-    QImage image = co_await QtConcurrent::run([diskPath]() {
+    // Named futures and tasks below: GCC 12 may destroy temporaries in co_await twice.
+    QFuture<QImage> fromDisk = QtConcurrent::run([diskPath]() {
         QFile file(diskPath);
         if (diskPath.isEmpty() || !file.open(QIODevice::ReadOnly))
             return QImage();
         return decode(file.readAll());
     });
+    QImage image = co_await fromDisk;
     if (!self)
         co_return;
     if (image.isNull()) {
         const QUrl address(url);
         if (address.isValid() && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"))) {
-            const HttpResponse response = co_await http->get(address);
+            QCoro::Task<HttpResponse> request = http->get(address);
+            const HttpResponse response = co_await std::move(request);
             if (!self)
                 co_return;
             if (response.ok() && !response.body.isEmpty()) {
                 const QByteArray body = response.body;
-                image = co_await QtConcurrent::run([body, diskPath]() {
+                QFuture<QImage> decoded = QtConcurrent::run([body, diskPath]() {
                     QImage decoded = decode(body);
                     if (!decoded.isNull() && !diskPath.isEmpty()) {
                         QSaveFile out(diskPath);
@@ -62,6 +65,7 @@ QCoro::Task<void> runLoad(QPointer<NetworkImageLoader> self, QString url, QStrin
                     }
                     return decoded;
                 });
+                image = co_await decoded;
                 if (!self)
                     co_return;
             }

@@ -529,7 +529,8 @@ QCoro::Task<void> HomeScreen::openPage(PageRoute route)
         co_return;
     m_navigationAllowed = false;
     QPointer<HomeScreen> self(this);
-    co_await nav->push(page);
+    QCoro::Task<void> shown = nav->push(page);
+    co_await shown;
     if (self)
         self->m_navigationAllowed = true;
 }
@@ -561,12 +562,15 @@ void HomeScreen::showExitConfirmation()
     QPointer<HomeScreen> self(this);
     // However the question closes (Yes, No, Escape, a click outside), it is no longer open.
     [](QPointer<HomeScreen> self) -> QCoro::Task<void> {
-        co_await showYesNoAlertDialog([] { exitProcess(0); }, appLocalizations().text(u"exit_description"),
-                                      appLocalizations().text(u"exit"), 250,
-                                      [self] {
-                                          if (self)
-                                              self->m_exitDialogOpen = false;
-                                      });
+        const QString message = appLocalizations().text(u"exit_description");
+        const QString title = appLocalizations().text(u"exit");
+        std::function<void()> onYes = [] { exitProcess(0); };
+        std::function<void()> onNo = [self] {
+            if (self)
+                self->m_exitDialogOpen = false;
+        };
+        QCoro::Task<void> question = showYesNoAlertDialog(std::move(onYes), message, title, 250, std::move(onNo));
+        co_await question;
         if (self)
             self->m_exitDialogOpen = false;
     }(self);
@@ -657,7 +661,8 @@ void HomeScreen::openNotification(const NotificationModelPtr &notification)
         QPointer<QWidget> guard(content);
         download->setOnTap([guard, version, closeDialog] {
             [](QPointer<QWidget> guard, QString version, std::function<void()> close) -> QCoro::Task<void> {
-                co_await UpdateDownloader::downloadAndRun(version);
+                QCoro::Task<bool> step = UpdateDownloader::downloadAndRun(version);
+                co_await step;
                 if (guard)
                     close();
             }(guard, version, closeDialog);

@@ -106,7 +106,8 @@ QCoro::Task<void> SplashScreen::startUp()
     restoreValues();
     refreshIdentity();
     QPointer<SplashScreen> self(this);
-    co_await locator<UtilRepository>().getDeviceId();
+    QCoro::Task<QString> deviceId = locator<UtilRepository>().getDeviceId();
+    co_await std::move(deviceId);
     if (!self || self->isClosing())
         co_return;
     // The load runs on its own; it replaces this page when the playlist is ready.

@@ -1,0 +1,108 @@
+#include "l10n/app_localizations.h"
+#include "repositories/storage/storage_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+#include "test_support.h"
+#include "views/app/app_ui_delegate.h"
+#include "views/app/tarvik_app.h"
+#include "views/splash_screen/splash_screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LanguageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        AppValues::localDataPath = m_dir.path();
+        m_storage = std::make_unique<StorageRepository>();
+        testsupport::await(m_storage->initCoreStorage());
+        ASSERT_TRUE(m_storage->isCoreOpen());
+    }
+    void TearDown() override { setAppLanguage(QStringLiteral("en")); }
+
+    QString stored() const { return m_storage->getCoreData(QString::fromLatin1(StorageKeys::languageCode)); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<StorageRepository> m_storage;
+};
+
+} // namespace
+
+TEST_F(LanguageTest, FirstStartTakesASupportedSystemLanguageAndStoresIt)
+{
+    EXPECT_EQ(TarvikApp::chooseInitialLanguage(*m_storage, QStringLiteral("de")), QStringLiteral("de"));
+    EXPECT_EQ(stored(), QStringLiteral("de"));
+    // Stored wins over the system from now on.
+    EXPECT_EQ(TarvikApp::chooseInitialLanguage(*m_storage, QStringLiteral("fr")), QStringLiteral("de"));
+}
+
+TEST_F(LanguageTest, UnsupportedOrUnknownSystemLanguageGivesEnglish)
+{
+    EXPECT_EQ(TarvikApp::chooseInitialLanguage(*m_storage, QStringLiteral("ja")), QStringLiteral("en"));
+    EXPECT_EQ(stored(), QStringLiteral("en"));
+}
+
+TEST_F(LanguageTest, WithdrawnCodesAreMapped)
+{
+    EXPECT_EQ(TarvikApp::chooseInitialLanguage(*m_storage, QStringLiteral("in")), QStringLiteral("id"));
+}
+
+TEST_F(LanguageTest, UnreadableSystemLanguageGivesEnglish)
+{
+    EXPECT_EQ(TarvikApp::chooseInitialLanguage(*m_storage, QString()), QStringLiteral("en"));
+}
+
+TEST(Locale, PortugueseVariants)
+{
+    EXPECT_EQ(TarvikApp::localeFor(QStringLiteral("pt_br")).territory(), QLocale::Brazil);
+    EXPECT_EQ(TarvikApp::localeFor(QStringLiteral("pt_BR")).territory(), QLocale::Brazil);
+    EXPECT_EQ(TarvikApp::localeFor(QStringLiteral("pt")).territory(), QLocale::Portugal);
+    EXPECT_EQ(TarvikApp::localeFor(QStringLiteral("pt")).language(), QLocale::Portuguese);
+    EXPECT_EQ(TarvikApp::localeFor(QStringLiteral("de")).language(), QLocale::German);
+
+    TarvikApp::applyLanguage(QStringLiteral("pt_br"));
+    EXPECT_EQ(appLocalizations().languageCode(), QStringLiteral("pt_BR"));
+    TarvikApp::applyLanguage(QStringLiteral("pt"));
+    EXPECT_EQ(appLocalizations().languageCode(), QStringLiteral("pt"));
+    TarvikApp::applyLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    TarvikApp::applyLanguage(QStringLiteral("en"));
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+TEST(Locale, TwentyFourLanguagesInOrder)
+{
+    const QStringList &codes = TarvikApp::languageCodes();
+    EXPECT_EQ(codes.size(), 24);
+    EXPECT_EQ(codes.first(), QStringLiteral("ar"));
+    EXPECT_EQ(codes.at(2), QStringLiteral("pt_BR"));
+    EXPECT_EQ(codes.last(), QStringLiteral("zh"));
+}
+
+TEST(Splash, IdentityLinesOnlyWhenBothValuesAreKnown)
+{
+    setAppLanguage(QStringLiteral("en"));
+    AppValues::macAddress.clear();
+    AppValues::deviceKey = QStringLiteral("123456");
+    EXPECT_TRUE(SplashScreen::identityText().isEmpty());
+    AppValues::macAddress = QStringLiteral("00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(SplashScreen::identityText(),
+              QStringLiteral("Mac Address : 00:1A:2B:3C:4D:5E\nDevice Key : 123456"));
+    AppValues::macAddress.clear();
+    AppValues::deviceKey.clear();
+}
+
+TEST(LargeWindow, StrictlyLargerThan1500By800)
+{
+    EXPECT_FALSE(AppUiDelegate::isLargeWindow(QSize(1500, 800)));
+    EXPECT_FALSE(AppUiDelegate::isLargeWindow(QSize(1501, 800)));
+    EXPECT_FALSE(AppUiDelegate::isLargeWindow(QSize(1500, 801)));
+    EXPECT_TRUE(AppUiDelegate::isLargeWindow(QSize(1501, 801)));
+}

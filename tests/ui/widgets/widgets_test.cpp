@@ -1,0 +1,167 @@
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+#include "shared/widgets/asset_image.h"
+#include "shared/widgets/background_widget.h"
+#include "shared/widgets/icon_btn.h"
+#include "shared/widgets/network_image_loader.h"
+#include "shared/widgets/normal_input_widget.h"
+#include "shared/widgets/qr_code_view.h"
+#include "test_support.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(Assets, EveryNamedPictureLoads)
+{
+    const char *names[] = {"live_tv.svg", "movies.svg", "series.svg", "catchup.svg", "favorites.svg",
+                           "playlists.svg", "search.svg", "user.svg", "setting.svg", "notification.svg",
+                           "folder.png", "refresh.svg", "turnoff.svg", "loading.gif", "no_signal.png",
+                           "background.png", "logo.png", "app-logo.png", "image_connection.png", "default.png",
+                           "default_user.png", "video.png", "loop.png", "exit-loop.png", "subtitle.png",
+                           "subtitle_size.png", "subtitle_color.png", "subtitle_background.png", "pip_in.png",
+                           "pip_out.png", "pip_position.png", "trailer.png", "trailer_icon.png",
+                           "contact_mail.png", "contact_tele.png", "contact_whatsapp.png", "contact_viber.svg"};
+    for (const char *name : names) {
+        const QString n = QString::fromLatin1(name);
+        EXPECT_TRUE(AssetImage::naturalSize(n).isValid()) << name;
+        if (!n.endsWith(QLatin1String(".gif"))) {
+            EXPECT_FALSE(AssetImage::pixmap(n, QSize(64, 64), 2.0).isNull()) << name;
+        }
+    }
+}
+
+TEST(Assets, VectorByExtensionAnyCaseAndTinted)
+{
+    EXPECT_TRUE(AssetImage::isVector(QStringLiteral("LIVE_TV.SVG")));
+    EXPECT_TRUE(AssetImage::isVector(QStringLiteral("movies.Svg")));
+    EXPECT_FALSE(AssetImage::isVector(QStringLiteral("folder.png")));
+    EXPECT_FALSE(AssetImage::isVector(QStringLiteral("svg.png")));
+
+    // Crisp at 2x: the picture is rendered at device pixels, not scaled up.
+    const QPixmap pm = AssetImage::pixmap(QStringLiteral("turnoff.svg"), QSize(40, 40), 2.0, QColor(0xFF, 0xFB, 0x07));
+    EXPECT_EQ(pm.size(), QSize(80, 80));
+    const QImage image = pm.toImage();
+    int tinted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255) {
+                ++tinted;
+                EXPECT_EQ(c.rgb(), qRgb(0xFF, 0xFB, 0x07));
+            }
+        }
+    }
+    EXPECT_GT(tinted, 100);
+}
+
+TEST(Background, BuiltInPictureWithoutThemesOrWhenTheStoredOneFails)
+{
+    ServiceRegistry::instance().reset();
+    AppValues::themeImage.clear();
+    BackgroundWidget background(new QWidget(), true);
+    background.resize(640, 360);
+    EXPECT_TRUE(background.backgroundUrl().isEmpty());
+    EXPECT_TRUE(background.showsBuiltInPicture());
+    EXPECT_TRUE(background.isTitleBarVisible());
+
+    // A stored address that cannot be loaded leaves the built-in picture in place.
+    AppValues::themeImage = QStringLiteral("ftp://example.invalid/theme.png");
+    auto &loader = NetworkImageLoader::instance();
+    QSignalSpy failed(&loader, &NetworkImageLoader::failed);
+    background.show();
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(background.backgroundUrl(), AppValues::themeImage);
+    EXPECT_TRUE(background.showsBuiltInPicture());
+    const QImage shot = background.grab().toImage();
+    EXPECT_GT(qGray(shot.pixel(shot.width() / 2, shot.height() / 2)), 0); // painted, not blank
+    AppValues::themeImage.clear();
+}
+
+TEST(IconButtons, FocusGrowsTheTileAndHoverReports)
+{
+    IconBtn tile(QStringLiteral("Movies"), QStringLiteral("MOVIES.SVG"));
+    tile.resize(200, 200);
+    QList<bool> hovers;
+    int taps = 0;
+    tile.setOnHover([&](bool in) { hovers << in; });
+    tile.setOnTap([&] { ++taps; });
+    tile.show();
+    const QImage idle = tile.grab().toImage();
+    tile.setFocused(true);
+    testsupport::spin(250); // the 100 ms growth has run
+    const QImage focused = tile.grab().toImage();
+    // The focused tile reaches its edge with the yellow border.
+    const QColor edge = focused.pixelColor(1, focused.height() / 2);
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_GT(edge.green(), 200);
+    EXPECT_LT(edge.blue(), 100);
+    EXPECT_NE(idle.pixel(1, idle.height() / 2), focused.pixel(1, focused.height() / 2));
+    QTest::mouseClick(&tile, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+
+    IconBtn1 bell(QStringLiteral("notification.svg"), 25);
+    bell.setHasNoti(true);
+    EXPECT_TRUE(bell.hasNoti());
+}
+
+TEST(TimeCounterClock, TicksOnlyWhileShown)
+{
+    TimeCounter clock(true);
+    EXPECT_FALSE(clock.isTicking());
+    clock.show();
+    EXPECT_TRUE(clock.isTicking());
+    clock.hide();
+    EXPECT_FALSE(clock.isTicking());
+}
+
+TEST(QrCode, EncodesTheManagementLink)
+{
+    const QImage code = QRCodeView::encode(QStringLiteral("http://127.0.0.1/playlists?mac_address=AA:BB&device_key=123"));
+    ASSERT_FALSE(code.isNull());
+    EXPECT_EQ(code.width(), code.height());
+    EXPECT_GE(code.width(), 21 + 8); // smallest version plus the quiet zone
+    EXPECT_EQ(qGray(code.pixel(0, 0)), 255);        // quiet zone
+    EXPECT_EQ(qGray(code.pixel(4, 4)), 0);          // finder pattern corner
+    EXPECT_TRUE(QRCodeView::encode(QString()).isNull());
+}
+
+TEST(SearchField, ClearButtonAndChangeAction)
+{
+    ServiceRegistry::instance().reset();
+    QStringList changes;
+    SearchView::Options options;
+    options.onChange = [&](const QString &text) { changes << text; };
+    options.initialText = QStringLiteral("");
+    SearchView field(options);
+    field.show();
+    EXPECT_FALSE(field.isClearVisible());
+    QTest::keyClicks(field.field(), QStringLiteral("ne"));
+    EXPECT_TRUE(field.isClearVisible());
+    EXPECT_EQ(changes, (QStringList{QStringLiteral("n"), QStringLiteral("ne")}));
+    field.clear();
+    EXPECT_FALSE(field.isClearVisible());
+    EXPECT_EQ(changes.last(), QString());
+
+    SearchView::Options start;
+    start.onChange = [](const QString &) {};
+    start.initialText = QStringLiteral("news");
+    SearchView withText(start);
+    EXPECT_EQ(withText.text(), QStringLiteral("news"));
+    EXPECT_TRUE(withText.isClearVisible());
+}
+
+TEST(PinField, FourDigitsSubmittedOnEnter)
+{
+    LockInputWidget pin;
+    QString submitted;
+    pin.setOnSubmit([&](const QString &text) { submitted = text; });
+    pin.show();
+    pin.field()->setFocus();
+    QTest::keyClicks(pin.field(), QStringLiteral("12a345"));
+    EXPECT_EQ(pin.text(), QStringLiteral("1234"));
+    QTest::keyClick(pin.field(), Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringLiteral("1234"));
+    EXPECT_FALSE(pin.field()->hasFocus());
+}
