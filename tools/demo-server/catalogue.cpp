@@ -529,6 +529,13 @@ QByteArray Catalogue::plainM3u(int count, bool withTvg, bool crlf) const
             }
         }
     }
+    // A late addition listed apart from its series, as real lists do: the player then sees
+    // two series records with the same id.
+    if (seriesCount >= 2) {
+        const Series s = series(0);
+        entry(QStringLiteral("%1 S01 E01").arg(s.title), image("poster", QStringLiteral("s%1").arg(s.id)),
+              categoryName(Kind::Series, s.categoryId), QStringLiteral("plain/series/%1.mp4").arg(episodeId(s.id, 1, 1)));
+    }
     return out;
 }
 
