@@ -15,6 +15,7 @@
 #include "shared/net/http_client.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QSet>
 #include <QUrl>
@@ -439,10 +440,17 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
     if (alive.expired())
         co_return;
     AppValues::m3uMode = !xtream;
-    co_await locator<ContentBloc>().loadContents(xtream ? QString() : playlist->url);
+    // A named value: GCC 12 destroys temporaries of a conditional inside co_await twice.
+    const QString m3uUrl = xtream ? QString() : playlist->url;
+    co_await locator<ContentBloc>().loadContents(m3uUrl);
 
     if (navigate) {
-        co_await QCoro::sleepFor(std::chrono::seconds(2));
+        // A precise timer: a coarse one may fire up to 5 % early.
+        QTimer delay;
+        delay.setTimerType(Qt::PreciseTimer);
+        delay.setSingleShot(true);
+        delay.start(2000);
+        co_await qCoro(delay).waitForTimeout();
         if (alive.expired())
             co_return;
         if (UiDelegate *ui = locator<UtilRepository>().ui())

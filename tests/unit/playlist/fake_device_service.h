@@ -88,6 +88,8 @@ private:
                 return {200, "application/json", "{\"data\":null}"};
             return {200, "application/json", envelope(record)};
         }
+        if (path.endsWith(QLatin1String("add_contact_us")))
+            return {200, "application/json", envelope(QJsonObject())};
         if (path.endsWith(QLatin1String("update_pin")))
             return {200, "application/json", envelope(QJsonObject{{QStringLiteral("status"), true}})};
         if (path.endsWith(QLatin1String("add_playlist"))) {
