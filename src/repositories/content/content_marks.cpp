@@ -26,6 +26,8 @@ ResumeMap::ResumeMap(const QStringList &entries)
 
 double ResumeMap::fraction(std::string_view id) const
 {
+    if (m_fractions.empty())
+        return 0.0;
     const auto it = m_fractions.find(id);
     return it == m_fractions.end() ? 0.0 : it->second;
 }

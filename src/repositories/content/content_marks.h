@@ -15,7 +15,7 @@ class IdSet
 public:
     IdSet() = default;
     explicit IdSet(const QStringList &ids);
-    bool contains(std::string_view id) const { return m_ids.find(id) != m_ids.end(); }
+    bool contains(std::string_view id) const { return !m_ids.empty() && m_ids.find(id) != m_ids.end(); }
     bool isEmpty() const { return m_ids.empty(); }
 
 private:

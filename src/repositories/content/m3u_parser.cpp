@@ -44,6 +44,9 @@ bool has(std::string_view hay, std::string_view needle)
 
 bool hasHttp(std::string_view line)
 {
+    // Addresses nearly always start the line.
+    if (line.substr(0, 5) == "http:" || line.substr(0, 6) == "https:")
+        return true;
     return has(line, "http:") || has(line, "https:");
 }
 
