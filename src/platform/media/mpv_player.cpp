@@ -304,7 +304,10 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_FILE_LOADED:
         if (m_entryFirst >= 0) {
             m_loaded = true;
+            QPointer<MpvPlayer> guard(this);
             updateActivity();
+            if (guard)
+                emit mediaLoaded();
         }
         break;
     case MPV_EVENT_PLAYBACK_RESTART:

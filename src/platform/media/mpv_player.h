@@ -83,6 +83,8 @@ public:
     QString lastError() const { return m_lastError; }
 
 signals:
+    // The engine has read the new media's header and is starting its decoders.
+    void mediaLoaded();
     // A new stream's playback started (its first frame and audio are ready).
     void playbackStarted();
 

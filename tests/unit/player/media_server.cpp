@@ -79,15 +79,15 @@ void MediaServer::stop()
         ::shutdown(m_listenFd, SHUT_RDWR);
     if (m_acceptThread.joinable())
         m_acceptThread.join();
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(m_mutex);
         for (int fd : m_clients)
             ::shutdown(fd, SHUT_RDWR);
         workers.swap(m_workers);
     }
-    for (std::thread &t : workers)
-        t.join();
+    for (Worker &w : workers)
+        w.thread.join();
     if (m_listenFd >= 0)
         ::close(m_listenFd);
     m_listenFd = -1;
@@ -114,8 +114,21 @@ void MediaServer::acceptLoop()
             continue;
         }
         std::lock_guard lock(m_mutex);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
         m_clients.push_back(fd);
-        m_workers.emplace_back([this, fd] { serve(fd); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back({std::thread([this, fd, done] {
+                                 serve(fd);
+                                 done->store(true);
+                             }),
+                             done});
     }
 }
 

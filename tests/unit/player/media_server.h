@@ -49,7 +49,12 @@ private:
     std::atomic<int> m_open{0};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
-    std::vector<std::thread> m_workers;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Finished workers are joined as new connections come, so their stacks do not pile up.
+    std::vector<Worker> m_workers;
     std::vector<int> m_clients;
     QList<Request> m_requests;
 };

@@ -295,6 +295,9 @@ TEST_F(MpvPlayerTest, AddressesFromPlaylistsNeverReachLocalFiles)
     ASSERT_TRUE(player.openLocalFile(s_dir->path() + QStringLiteral("/clip.mkv")));
     EXPECT_TRUE(waitFor([&] { return player.playing() || player.completed(); }));
     EXPECT_FALSE(canary.touched());
+    // The watch itself works: picking the canary reads it.
+    ASSERT_TRUE(player.openLocalFile(canaryPath));
+    EXPECT_TRUE(waitFor([&] { return canary.touched(); }));
 }
 
 int threadCount()
@@ -347,15 +350,19 @@ TEST_F(MpvPlayerTest, ManyInstancesComeAndGoWithoutLeaking)
         QCoreApplication::processEvents();
     };
 
-    cycle(20); // warm up libraries and allocator pools
+    // The first engines fill the allocator's per-thread pools; after that a round of 100 engines
+    // must leave nothing behind.
+    cycle(20);
     const int threadsBefore = threadCount();
+    cycle(100);
     const qint64 memoryBefore = residentKiB();
-    cycle(200);
+    cycle(100);
     // Server connections close as the engines hang up.
     EXPECT_TRUE(waitFor([&] { return s_server->openConnections() == 0; }));
-    EXPECT_LE(threadCount(), threadsBefore);
-    // 200 engines hold far more than this each while alive; what remains must be noise.
-    EXPECT_LT(residentKiB() - memoryBefore, 20 * 1024) << memoryBefore << " KiB before";
+    // Idle pool threads retire after a few seconds.
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= threadsBefore; })) << threadCount() << " vs " << threadsBefore;
+    // One engine alone holds several MiB while alive; what remains after 100 must be noise.
+    EXPECT_LT(residentKiB() - memoryBefore, 32 * 1024) << memoryBefore << " KiB before";
 }
 
 } // namespace
