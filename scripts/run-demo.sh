@@ -52,8 +52,13 @@ CONFIG="$BUILD_DIR/dev.env"
 sed "s#@BASE_URL@#$BASE_URL#g" "$TEMPLATE" > "$CONFIG"
 echo "run-demo: services on $BASE_URL (data in $DATA), configuration $CONFIG"
 
-set +e
-"$PLAYER" --config "$CONFIG" "$@"
-STATUS=$?
-set -e
-exit $STATUS
+# The player runs in the background so that an interrupt or TERM sent to this script reaches it
+# at once; the EXIT trap then stops the server.
+"$PLAYER" --config "$CONFIG" "$@" &
+PLAYER_PID=$!
+trap 'kill "$PLAYER_PID" 2>/dev/null || true' INT TERM
+STATUS=0
+while kill -0 "$PLAYER_PID" 2>/dev/null; do
+  wait "$PLAYER_PID" && STATUS=0 || STATUS=$?
+done
+exit "$STATUS"

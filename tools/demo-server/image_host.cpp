@@ -91,7 +91,7 @@ QByteArray ImageHost::draw(const QString &kind, const QString &name, const QByte
     font.setBold(true);
     QString label;
     if (kind != u"theme") {
-        label = m_caption ? m_caption(name) : QString();
+        label = name == u"brand" ? QStringLiteral("Tarvik") : m_caption ? m_caption(name) : QString();
         if (label.isEmpty())
             label = name.toUpper();
     }
