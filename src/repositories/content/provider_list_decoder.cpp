@@ -123,7 +123,7 @@ struct Fields {
 
 // Walks the array; for each element fills the tokens named by `keys` and calls build.
 template <size_t N, typename List, typename Build>
-Result<List> walk(const std::shared_ptr<const QByteArray> &json, const char *const (&keys)[N], Build build)
+Result<List> walk(const std::shared_ptr<const QByteArray> &json, const std::string_view (&keys)[N], Build build)
 {
     Result<List> result;
     if (!json || json->isEmpty())
@@ -234,7 +234,7 @@ qsizetype paddingBytes()
 
 Result<CategoryModelList> decodeCategories(std::shared_ptr<const QByteArray> json)
 {
-    static const char *const keys[] = {"category_id", "category_name"};
+    static constexpr std::string_view keys[] = {"category_id", "category_name"};
     return walk<2, CategoryModelList>(json, keys, [](const Fields<2> &f, CategoryModelList &list, const ArenaScope &) {
         auto m = std::make_shared<CategoryModel>();
         LazyString id;
@@ -252,7 +252,7 @@ Result<CategoryModelList> decodeCategories(std::shared_ptr<const QByteArray> jso
 
 Result<ContentModelList> decodeMovies(std::shared_ptr<const QByteArray> json, const ListMarks &marks)
 {
-    static const char *const keys[] = {"stream_id", "category_id", "name", "stream_icon", "rating",
+    static constexpr std::string_view keys[] = {"stream_id", "category_id", "name", "stream_icon", "rating",
         "container_extension", "added", "trailer", "tmdb"};
     return walk<9, ContentModelList>(json, keys, [&](const Fields<9> &f, ContentModelList &list, const ArenaScope &arena) {
         return buildContent(f, list, arena, marks, true);
@@ -261,7 +261,7 @@ Result<ContentModelList> decodeMovies(std::shared_ptr<const QByteArray> json, co
 
 Result<ContentModelList> decodeSeries(std::shared_ptr<const QByteArray> json, const ListMarks &marks)
 {
-    static const char *const keys[] = {"series_id", "category_id", "name", "cover", "rating",
+    static constexpr std::string_view keys[] = {"series_id", "category_id", "name", "cover", "rating",
         "container_extension", "last_modified", "youtube_trailer", "tmdb"};
     return walk<9, ContentModelList>(json, keys, [&](const Fields<9> &f, ContentModelList &list, const ArenaScope &arena) {
         return buildContent(f, list, arena, marks, false);
@@ -270,7 +270,7 @@ Result<ContentModelList> decodeSeries(std::shared_ptr<const QByteArray> json, co
 
 Result<ChannelModelList> decodeChannels(std::shared_ptr<const QByteArray> json, const ListMarks &marks)
 {
-    static const char *const keys[] = {"stream_id", "name", "stream_icon", "container_extension",
+    static constexpr std::string_view keys[] = {"stream_id", "name", "stream_icon", "container_extension",
         "tv_archive", "category_id", "m3u_url"};
     return walk<7, ChannelModelList>(json, keys, [&](const Fields<7> &f, ChannelModelList &list, const ArenaScope &arena) {
         auto m = arena.make<ChannelModel>();
