@@ -1,5 +1,6 @@
 #include "store/box.h"
 
+#include "store/box_crc.h"
 #include "store/box_frame.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFuture>
 #include <QHash>
 #include <QScopeGuard>
+#include <QStringEncoder>
+#include <QtEndian>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <zlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 namespace {
 
 constexpr qsizetype kCompactBuffer = 64000;
+constexpr qsizetype kBigText = 1 << 20; // UTF-16 units from which a text is streamed to the file
 constexpr qsizetype kMaxStem = 240; // leaves room for the extensions within a file name
 
 std::map<QString, std::shared_ptr<Box>> &openBoxes()
@@ -116,7 +121,84 @@ int acquireLock(const QString &path, const QString &boxName, QString *error)
     return -1;
 }
 
+// Sort position of a key: integer keys first, then string keys by their first 16 bytes
+// (big-endian, zero-padded), so most comparisons while sorting are integer comparisons.
+struct SortKey {
+    quint32 kind; // 0: integer key, 1: string key
+    quint32 index;
+    quint64 high;
+    quint64 low;
+};
+
+SortKey sortKeyOf(const BoxKey &key, quint32 index)
+{
+    if (key.isInt)
+        return {0, index, key.intKey, 0};
+    uchar bytes[16] = {};
+    std::memcpy(bytes, key.str.constData(), size_t(std::min<qsizetype>(16, key.str.size())));
+    return {1, index, qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
+}
+
 } // namespace
+
+// Builds the index from the frames in file order and returns the superseded count. Sorting
+// once and appending in key order is far cheaper than inserting frame by frame.
+quint64 Box::buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index)
+{
+    std::vector<SortKey> order;
+    order.reserve(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        order.push_back(sortKeyOf(frames[i].key, quint32(i)));
+    auto keyLess = [&frames](const SortKey &a, const SortKey &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        if (a.kind == 1) {
+            const QByteArray &x = frames[a.index].key.str;
+            const QByteArray &y = frames[b.index].key.str;
+            if (x.size() > 16 && y.size() > 16) {
+                const qsizetype n = std::min(x.size(), y.size()) - 16;
+                const int c = std::memcmp(x.constData() + 16, y.constData() + 16, size_t(n));
+                if (c != 0)
+                    return c < 0;
+            }
+            if (x.size() != y.size())
+                return x.size() < y.size();
+        }
+        return false;
+    };
+    std::sort(order.begin(), order.end(), [&keyLess](const SortKey &a, const SortKey &b) {
+        if (keyLess(a, b))
+            return true;
+        if (keyLess(b, a))
+            return false;
+        return a.index < b.index; // frames of one key stay in file order
+    });
+
+    quint64 superseded = 0;
+    for (size_t i = 0; i < order.size();) {
+        size_t end = i + 1;
+        while (end < order.size() && !keyLess(order[i], order[end]))
+            ++end;
+        // Replay the key's frames in file order: every replacement or removal of a live entry
+        // counts as superseded.
+        bool live = false;
+        for (size_t j = i; j < end; ++j) {
+            const bool deletion = frames[order[j].index].deletion;
+            if (live)
+                ++superseded;
+            live = !deletion;
+        }
+        BoxFrame::Parsed &last = frames[order[end - 1].index];
+        if (live)
+            index.emplace_hint(index.end(), std::move(last.key), Entry{last.offset, last.length, std::move(last.value)});
+        i = end;
+    }
+    return superseded;
+}
 
 QString Box::fileStem(const QString &name)
 {
@@ -240,20 +322,15 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
     const quint64 size = quint64(st.st_size);
 
     FileSource source(box->m_fd);
-    Index &index = box->m_index;
-    quint64 superseded = 0;
-    const BoxFrame::ScanResult scan = BoxFrame::scan(source, size, [&](BoxFrame::Parsed &&frame) {
-        if (frame.deletion) {
-            superseded += index.erase(frame.key);
-            return;
-        }
-        auto [it, inserted] = index.try_emplace(std::move(frame.key));
-        if (!inserted)
-            ++superseded;
-        it->second = Entry{frame.offset, frame.length, std::move(frame.value)};
-    });
+    std::vector<BoxFrame::Parsed> frames;
+    // Room for as many frames as small entries could fill the file with, so the vector never
+    // moves its elements; untouched capacity costs address space only.
+    frames.reserve(size_t(std::min<quint64>(size / 40 + 16, 1u << 22)));
+    const BoxFrame::ScanResult scan =
+        BoxFrame::scan(source, size, [&frames](BoxFrame::Parsed &&frame) { frames.push_back(std::move(frame)); });
     if (!scan.error.isEmpty())
         return fail(scan.error);
+    const quint64 superseded = buildIndex(frames, box->m_index);
     if (scan.validEnd < size) {
         std::fprintf(stderr, "Recovering corrupted box.\n");
         if (::ftruncate(box->m_fd, off_t(scan.validEnd)) != 0)
@@ -273,6 +350,7 @@ void Box::close()
 {
     closeFiles();
     m_index.clear();
+    m_pool.release();
     m_superseded = 0;
     m_writeOffset = 0;
     auto &boxes = openBoxes();
@@ -317,6 +395,8 @@ BoxStatus Box::put(const BoxKey &key, const BoxValue &value)
     auto kb = BoxFrame::keySize(key, &error);
     if (!kb)
         return BoxStatus::failure(error);
+    if (value.type() == BoxType::String && value.holdsUtf16() && value.textRef().size() >= kBigText)
+        return putBigText(key, value, *kb);
     auto vb = BoxFrame::valueSize(value, &error);
     if (!vb)
         return BoxStatus::failure(error);
@@ -432,6 +512,97 @@ BoxStatus Box::write(const QList<Pending> &frames)
         return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(writeErrno)));
     }
     m_writeOffset = offset;
+    if (compactionDue())
+        compact();
+    return {};
+}
+
+// A big text is encoded once, piece by piece, straight behind the space its frame header will
+// take; the header (whose counts are known only then) and the checksum follow. A crash before
+// the header is written leaves a zero length field there, which the next open cuts off.
+BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyBytes)
+{
+    if (auto s = ensureOpen(); !s)
+        return s;
+    const QString &text = value.textRef();
+    const quint64 start = m_writeOffset;
+    const quint64 headerBytes = 4 + keyBytes + 1 + 4;
+    quint64 position = start + headerBytes;
+    quint32 textCrc = 0;
+    bool ok = true;
+
+    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kFlushAt = 256 * 1024;
+    if (m_scratch.size() < kFlushAt + 3 * kPiece)
+        m_scratch.resize(kFlushAt + 3 * kPiece);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *chars = text.constData();
+    qsizetype used = 0;
+    auto flush = [&]() {
+        if (used == 0 || !ok)
+            return;
+        textCrc = BoxCrc::update(textCrc, m_scratch.constData(), used);
+        ok = writeAll(m_fd, m_scratch.constData(), used, position);
+        position += quint64(used);
+        used = 0;
+    };
+    for (qsizetype done = 0; done < text.size() && ok;) {
+        qsizetype length = std::min(kPiece, text.size() - done);
+        if (done + length < text.size() && chars[done + length - 1].isHighSurrogate())
+            --length; // keep surrogate pairs together
+        char *out = m_scratch.data() + used;
+        used += encoder.appendToBuffer(out, QStringView(chars + done, length)) - out;
+        done += length;
+        if (used >= kFlushAt)
+            flush();
+    }
+    flush();
+    const int writeErrno = errno;
+
+    const quint64 textBytes = position - start - headerBytes;
+    const quint64 frameLength = headerBytes + textBytes + 4;
+    if (ok && frameLength <= 0xFFFFFFFFull) {
+        QByteArray header;
+        header.reserve(qsizetype(headerBytes));
+        auto appendU32 = [&header](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                header.append(char(v >> (8 * i)));
+        };
+        appendU32(quint32(frameLength));
+        if (key.isInt) {
+            header.append(char(0));
+            appendU32(key.intKey);
+        } else {
+            header.append(char(1));
+            header.append(char(key.str.size()));
+            header.append(key.str);
+        }
+        header.append(char(BoxType::String));
+        appendU32(quint32(textBytes));
+        const quint32 headerCrc = BoxCrc::update(0, header.constData(), header.size());
+        const quint32 crc = quint32(crc32_combine(headerCrc, textCrc, z_off_t(textBytes)));
+        char trailer[4] = {char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
+        ok = writeAll(m_fd, header.constData(), header.size(), start) && writeAll(m_fd, trailer, 4, position);
+    } else if (ok) {
+        ok = false;
+        errno = EFBIG;
+    }
+    if (m_scratch.size() > (4 << 20))
+        m_scratch = QByteArray();
+    if (!ok) {
+        const int e = errno ? errno : writeErrno;
+        (void)::ftruncate(m_fd, off_t(start));
+        return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(e)));
+    }
+
+    Entry entry{start, quint32(frameLength), value};
+    if (auto it = m_index.find(key); it != m_index.end()) {
+        it->second = std::move(entry);
+        ++m_superseded;
+    } else {
+        m_index.emplace(key, std::move(entry));
+    }
+    m_writeOffset = start + frameLength;
     if (compactionDue())
         compact();
     return {};

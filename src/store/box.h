@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/box_frame.h"
 #include "store/box_value.h"
 
 #include <QByteArray>
@@ -7,9 +8,11 @@
 #include <QString>
 
 #include <map>
+#include <memory_resource>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,7 +44,8 @@ public:
         quint32 length = 0;
         BoxValue value;
     };
-    using Index = std::map<BoxKey, Entry>;
+    // Nodes come from a pool owned by the box: opening a big box allocates no node on its own.
+    using Index = std::pmr::map<BoxKey, Entry>;
 
     static QCoro::Task<OpenResult> open(const QString &name, const QString &directory);
     static OpenResult openSync(const QString &name, const QString &directory);
@@ -88,9 +92,11 @@ private:
     };
 
     Box() = default;
+    static quint64 buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index);
     static OpenResult load(const QString &name, const QString &directory);
     static QString registryKey(const QString &name, const QString &directory);
     BoxStatus write(const QList<Pending> &frames);
+    BoxStatus putBigText(const BoxKey &key, const BoxValue &value, quint64 keyBytes);
     bool compactionDue() const;
     void closeFiles();
     BoxStatus ensureOpen() const;
@@ -105,6 +111,7 @@ private:
     quint64 m_writeOffset = 0;
     quint64 m_superseded = 0;
     bool m_compacting = false;
-    Index m_index;
+    std::pmr::unsynchronized_pool_resource m_pool;
+    Index m_index{&m_pool};
     QByteArray m_scratch;
 };

@@ -491,11 +491,34 @@ qint64 MemorySource::read(char *dst, qint64 n)
 
 namespace {
 
+// A QByteArray sharing (not copying) `length` bytes of `block` from `offset` on; the block's
+// memory lives as long as any slice does.
+QByteArray sliceOf(const QByteArray &block, qsizetype offset, qsizetype length)
+{
+    if (length == 0)
+        return QByteArray();
+    QByteArray::DataPointer &whole = const_cast<QByteArray &>(block).data_ptr();
+    QByteArray::DataPointer part(whole.d_ptr(), const_cast<char *>(block.constData()) + offset, length);
+    part.ref();
+    return QByteArray(std::move(part));
+}
+
 struct Reader {
     const char *data;
     qsizetype pos;
     qsizetype end;
     QString *error;
+    // When set, the key and a top-level text or byte list share this block (data points into
+    // it at `base`) instead of being copied.
+    const QByteArray *block = nullptr;
+    qsizetype base = 0;
+
+    QByteArray bytes(qsizetype n, bool mayShare)
+    {
+        if (block && mayShare)
+            return sliceOf(*block, base + pos, n);
+        return QByteArray(data + pos, n);
+    }
 
     bool need(qsizetype n)
     {
@@ -535,7 +558,7 @@ struct Reader {
         return true;
     }
 
-    bool key(BoxKey *k)
+    bool key(BoxKey *k, bool topLevelKey = false)
     {
         if (!need(1))
             return false;
@@ -552,7 +575,7 @@ struct Reader {
             const quint8 n = u8();
             if (!need(n))
                 return false;
-            *k = BoxKey::fromUtf8(QByteArray(data + pos, n));
+            *k = BoxKey::fromUtf8(bytes(n, topLevelKey));
             pos += n;
             return true;
         }
@@ -595,13 +618,13 @@ struct Reader {
             n = u32();
             if (!need(qsizetype(n)))
                 return false;
-            *out = BoxValue::fromUtf8(QByteArray(data + pos, n));
+            *out = BoxValue::fromUtf8(bytes(n, depth == 0));
             pos += n;
             return true;
         case 5:
             if (!count(1, &n))
                 return false;
-            *out = BoxValue::fromBytes(QByteArray(data + pos, n));
+            *out = BoxValue::fromBytes(bytes(n, depth == 0));
             pos += n;
             return true;
         case 6:
@@ -726,30 +749,51 @@ struct Reader {
 
 } // namespace
 
-bool decode(const QByteArray &frame, Parsed *out, QString *error)
+namespace {
+
+// Decodes the frame of `length` bytes at `data`. With a block, the frame lies in it at `base`
+// and the key and top-level value share the block's memory; the byte after each shared part
+// (the next field's first byte, already read) is then set to 0, since a QByteArray's data is
+// expected to be terminated.
+bool decodeAt(const char *data, qsizetype length, const QByteArray *block, qsizetype base, Parsed *out, QString *error)
 {
     QString err;
-    Reader r{frame.constData(), 4, frame.size() - 4, &err};
-    if (frame.size() < qsizetype(kMinFrameLength)) {
+    if (length < qsizetype(kMinFrameLength)) {
         *error = kNotEnoughBytes;
         return false;
     }
-    if (!r.key(&out->key)) {
+    Reader r{data, 4, length - 4, &err, block, base};
+    if (!r.key(&out->key, true)) {
         *error = err;
         return false;
     }
-    out->length = quint32(frame.size());
+    const qsizetype keyEnd = r.pos;
+    out->length = quint32(length);
     if (r.left() == 0) {
         out->deletion = true;
         out->value = BoxValue();
-        return true;
+    } else {
+        out->deletion = false;
+        if (!r.value(&out->value, 0)) {
+            *error = err;
+            return false;
+        }
     }
-    out->deletion = false;
-    if (!r.value(&out->value, 0)) {
-        *error = err;
-        return false;
+    if (block) {
+        char *writable = const_cast<char *>(data);
+        writable[keyEnd] = 0;
+        const BoxType type = out->value.type();
+        if (type == BoxType::String || type == BoxType::ByteList)
+            writable[r.pos] = 0;
     }
     return true;
+}
+
+} // namespace
+
+bool decode(const QByteArray &frame, Parsed *out, QString *error)
+{
+    return decodeAt(frame.constData(), frame.size(), nullptr, 0, out, error);
 }
 
 ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype chunkSize)
@@ -768,7 +812,14 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
         if (bufLen - bufPos >= n)
             return true;
         if (bufPos > 0) {
-            std::memmove(buf.data(), buf.data() + bufPos, size_t(bufLen - bufPos));
+            if (buf.isDetached()) {
+                std::memmove(buf.data(), buf.data() + bufPos, size_t(bufLen - bufPos));
+            } else {
+                // Parsed entries share the block: continue in a new one.
+                QByteArray next(buf.size(), Qt::Uninitialized);
+                std::memcpy(next.data(), buf.constData() + bufPos, size_t(bufLen - bufPos));
+                buf = std::move(next);
+            }
             bufLen -= bufPos;
             bufPos = 0;
         }
@@ -848,10 +899,12 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
                 continue;
             }
         }
+        const QByteArray *block = &buf;
+        qsizetype base = bufPos;
         if (!big) {
             if (!ensure(qsizetype(length)))
                 break;
-            frame = QByteArray::fromRawData(buf.constData() + bufPos, qsizetype(length));
+            base = bufPos;
         } else {
             // Bigger than the chunk: read it straight into memory of its own (bounded by the
             // file size checked above).
@@ -869,14 +922,17 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
             bufPos = bufLen = 0;
             if (filled < qsizetype(length))
                 break;
+            block = &frame;
+            base = 0;
         }
-        const quint32 stored = readU32(frame.constData() + length - 4);
-        if (crcOf(0, frame.constData(), qsizetype(length) - 4) != stored) {
+        const char *data = block->constData() + base;
+        const quint32 stored = readU32(data + length - 4);
+        if (crcOf(0, data, qsizetype(length) - 4) != stored) {
             break;
         }
         Parsed parsed;
         QString err;
-        if (!decode(std::move(frame), &parsed, &err)) {
+        if (!decodeAt(data, qsizetype(length), block, base, &parsed, &err)) {
             result.validEnd = offset;
             result.error = err;
             return result;

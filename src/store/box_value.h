@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QtEndian>
 
+#include <algorithm>
 #include <compare>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -54,7 +57,18 @@ struct BoxKey {
             return a.isInt;
         if (a.isInt)
             return a.intKey < b.intKey;
-        return a.str < b.str;
+        // Inline byte order; the index compares keys a lot.
+        const qsizetype n = std::min(a.str.size(), b.str.size());
+        const char *x = a.str.constData();
+        const char *y = b.str.constData();
+        if (n >= 8) {
+            const quint64 px = qFromBigEndian<quint64>(x);
+            const quint64 py = qFromBigEndian<quint64>(y);
+            if (px != py)
+                return px < py;
+        }
+        const int c = n > 0 ? std::memcmp(x, y, size_t(n)) : 0;
+        return c < 0 || (c == 0 && a.str.size() < b.str.size());
     }
 };
 

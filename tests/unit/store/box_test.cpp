@@ -160,6 +160,41 @@ TEST_F(BoxTest, EveryTypeSurvivesAReopen)
     EXPECT_FALSE(box->put(QString(256, QLatin1Char('K')), QStringLiteral("too long")));
 }
 
+TEST_F(BoxTest, BigTextsAreWrittenAsOneOrdinaryFrame)
+{
+    // Over a million UTF-16 units with multi-byte characters and a surrogate pair across the
+    // writer's 64K pieces: the file must hold exactly the frame the encoder produces.
+    QString text(3 << 19, QLatin1Char('a'));
+    text[10] = QChar(0x00e9);
+    text[70000] = QChar(0x4e16);
+    text[65535] = QChar(0xD83D);
+    text[65536] = QChar(0xDE00);
+    text[text.size() - 1] = QChar(0xD800); // a lone surrogate at the very end
+    const BoxValue value = BoxValue::fromString(text);
+    const QByteArray expected = BoxFrame::encode(BoxKey::fromString(QStringLiteral("big")), &value);
+    {
+        auto box = open();
+        box->put(QStringLiteral("small"), QStringLiteral("before"));
+        const qint64 start = qint64(box->fileSize());
+        ASSERT_TRUE(box->put(QStringLiteral("big"), text));
+        EXPECT_EQ(readAll(file(QStringLiteral("testbox.hive"))).mid(start), expected);
+        box->put(QStringLiteral("small"), QStringLiteral("after"));
+        box->close();
+    }
+    auto box = open();
+    EXPECT_EQ(box->get(QStringLiteral("big"))->toUtf8(), expected.mid(14, expected.size() - 14 - 4));
+    EXPECT_EQ(box->get(QStringLiteral("small"))->toString(), QStringLiteral("after"));
+    box->close();
+    // Torn inside the text: the frame and everything after it go, the entry before stays.
+    const QString path = file(QStringLiteral("testbox.hive"));
+    writeAll(path, readAll(path).left(frameOf(QStringLiteral("small"), QStringLiteral("before")).size() + 1000));
+    testing::internal::CaptureStderr();
+    box = open();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(box->get(QStringLiteral("small"))->toString(), QStringLiteral("before"));
+    EXPECT_FALSE(box->contains(BoxKey::fromString(QStringLiteral("big"))));
+}
+
 TEST_F(BoxTest, HandWrittenValuesDecode)
 {
     // An integer stored as the double 3.9 reads back truncated; a lone surrogate is written as
