@@ -101,6 +101,12 @@ void HttpConnection::tryParse()
         if (colon > 0)
             request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
+    if (request.headers.contains("transfer-encoding")) {
+        // Every client of ours sends a length; chunked uploads are not worth supporting.
+        m_busy = true;
+        fail(411);
+        return;
+    }
     bool ok = true;
     const qint64 length = request.headers.contains("content-length") ? request.header("content-length").toLongLong(&ok) : 0;
     if (!ok || length < 0 || length > kMaxBodyBytes) {
@@ -108,8 +114,14 @@ void HttpConnection::tryParse()
         fail(413);
         return;
     }
-    if (m_buffer.size() < headerEnd + 4 + length)
+    if (m_buffer.size() < headerEnd + 4 + length) {
+        if (!m_continueSent && request.header("expect").toLower() == "100-continue") {
+            m_continueSent = true;
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
         return; // wait for the rest of the body
+    }
+    m_continueSent = false;
     request.body = m_buffer.mid(headerEnd + 4, length);
     m_buffer.remove(0, headerEnd + 4 + length);
 

@@ -49,6 +49,7 @@ private:
     QByteArray m_buffer;
     bool m_busy = false;           // a request is being answered
     bool m_headOnly = false;
+    bool m_continueSent = false;
     bool m_closeAfter = false;
     quint64 m_serial = 0;
     // body being sent
