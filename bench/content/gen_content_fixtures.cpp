@@ -64,21 +64,21 @@ std::string m3u(long entries, unsigned seed)
         if (kind < 30) {
             const std::string name = country + ": " + g.words(2) + " " + std::to_string(i) + (g.pick(3) ? " HD" : " FHD");
             out += "#EXTINF:-1 tvg-id=\"" + g.hex(6) + "." + country + "\" tvg-name=\"" + name
-                + "\" tvg-logo=\"http://logos.example-cdn.net/channels/" + g.hex(12) + ".png\" group-title=\""
+                + "\" tvg-logo=\"http://logos.example-cdn.net/channels/" + g.hex(28) + ".png\" group-title=\""
                 + country + "| " + genre + "\"," + name + "\n" + base + "/live/user4821/pw93xk/" + std::to_string(100000 + i)
                 + ".ts\n";
             ++i;
         } else if (kind < 95) {
             const std::string name = g.words(3) + " (" + std::to_string(1970 + g.pick(55)) + ")";
             out += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"" + name + "\" tvg-logo=\"http://image.example-cdn.net/t/p/w600/"
-                + g.hex(20) + ".jpg\" group-title=\"Movies: " + genre + "\"," + name + "\n" + base
+                + g.hex(36) + ".jpg\" group-title=\"Movies: " + genre + "\"," + name + "\n" + base
                 + "/movie/user4821/pw93xk/" + std::to_string(200000 + i) + "." + kExt[g.pick(3)] + "\n";
             ++i;
         } else {
             // A run of episodes of one series over a few seasons.
             const std::string show = g.words(2);
             const int seasons = 1 + int(g.pick(3));
-            const std::string logo = "http://image.example-cdn.net/t/p/w600/" + g.hex(20) + ".jpg";
+            const std::string logo = "http://image.example-cdn.net/t/p/w600/" + g.hex(36) + ".jpg";
             for (int s = 1; s <= seasons && i < entries; ++s) {
                 const int episodes = 2 + int(g.pick(6));
                 for (int e = 1; e <= episodes && i < entries; ++e, ++i) {
@@ -97,7 +97,7 @@ std::string m3u(long entries, unsigned seed)
 
 std::string escapedUrl(Gen &g, const char *path, const char *ext)
 {
-    return std::string("http:\\/\\/image.example-cdn.net\\/") + path + "\\/" + g.hex(24) + "." + ext;
+    return std::string("http:\\/\\/image.example-cdn.net\\/") + path + "\\/" + g.hex(40) + "." + ext;
 }
 
 std::string movies(long n, Gen &g)
