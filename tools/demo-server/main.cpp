@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <QSocketNotifier>
 
@@ -232,5 +233,8 @@ int main(int argc, char **argv)
     }
     std::printf("LISTENING %u\n", unsigned(port));
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    // List builds still running use the catalogue; let them end before it goes.
+    QThreadPool::globalInstance()->waitForDone();
+    return code;
 }
