@@ -26,6 +26,7 @@ void prepareMainWindow(QWidget *window)
     window->resize(size);
     centerOnScreen(window);
     window->showMaximized();
+    window->activateWindow();
 }
 
 } // namespace WindowManager

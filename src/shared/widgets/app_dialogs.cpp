@@ -279,7 +279,7 @@ void YesNoDialog::keyPressEvent(QKeyEvent *event)
         answerNo();
         return;
     case KeyAction::Enter: {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = window()->focusWidget(); // also while the window is not active
         if (focus == m_yes) {
             answerYes();
             return;

@@ -68,14 +68,17 @@ void LogoWidget::paintEvent(QPaintEvent *)
         auto &loader = NetworkImageLoader::instance();
         const QImage image = loader.cached(AppValues::logoUrl);
         if (!image.isNull()) {
-            paintImageFitted(p, image, QRectF(rect()), false);
+            // Fitted to the height and kept at the left, where the built-in logo starts too.
+            const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(QPointF(0, (height() - fitted.height()) / 2), fitted), image);
             return;
         }
         loader.request(AppValues::logoUrl);
     }
     const QPixmap pm = AssetImage::pixmap(kLogo, size(), devicePixelRatioF());
     const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
-    p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+    p.drawPixmap(QPointF(0, (height() - s.height()) / 2), pm);
 }
 
 HeaderView::HeaderView(const QString &title, std::function<void()> back, QWidget *parent)

@@ -69,7 +69,7 @@ QCoro::Task<void> Navigator::push(Page *page)
 void Navigator::showPage(Page *page)
 {
     if (Page *current = top()) {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = window()->focusWidget(); // also while the window is not active
         if (focus && (focus == current || current->isAncestorOf(focus)))
             current->m_savedFocus = focus;
     }

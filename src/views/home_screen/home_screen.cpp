@@ -310,7 +310,7 @@ bool HomeScreen::isPresent(int index) const
 
 bool HomeScreen::tileHasFocus() const
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = window()->focusWidget(); // also while the window is not active
     return focus && std::find(m_tiles.begin(), m_tiles.end(), focus) != m_tiles.end();
 }
 
@@ -438,7 +438,7 @@ void HomeScreen::keyPressEvent(QKeyEvent *event)
             exitProcess(0);
             return;
         }
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = window()->focusWidget(); // also while the window is not active
         const auto it = std::find(m_tiles.begin(), m_tiles.end(), focus);
         if (it != m_tiles.end())
             activate(int(it - m_tiles.begin()));
