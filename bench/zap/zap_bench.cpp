@@ -180,7 +180,7 @@ public:
             {"input-vo-keyboard", "no"}, {"force-window", "no"}, {"idle", "yes"}, {"keep-open", "yes"},
             {"volume-max", "200"}, {"demuxer-max-bytes", bytes}, {"demuxer-max-back-bytes", bytes},
             {"stream-lavf-o", whitelist}, {"demuxer-lavf-o", whitelist}, {"sub-visibility", "no"},
-            {"sub-auto", "no"}, {"audio-file-auto", "no"},
+            {"sub-auto", "no"}, {"audio-file-auto", "no"}, {"gpu-hwdec-interop", "no"},
         };
         for (const auto &[name, value] : options)
             mpv_set_option_string(m_mpv, name, value.constData());

@@ -203,6 +203,8 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         {"sub-visibility", "no"},
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
+        // Decoding is in software; probing hardware interop libraries only costs time.
+        {"gpu-hwdec-interop", "no"},
     };
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value.constData());

@@ -2,6 +2,7 @@
 
 #include "platform/media/mpv_player.h"
 #include "platform/media/video_view.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -43,19 +44,6 @@ double litShare(const QImage &image, const QRect &region)
         }
     }
     return total ? double(lit) / total : 0.0;
-}
-
-int reddish(const QImage &image, const QRect &region)
-{
-    int count = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)
-                ++count;
-        }
-    }
-    return count;
 }
 
 class VideoViewTest : public ::testing::Test
@@ -121,30 +109,56 @@ TEST_F(VideoViewTest, DrawsSubtitlesInTheUsersStyleOnlyWhenShown)
     MpvPlayer engine(MpvPlayer::Buffer::own);
     m_view->setEngine(&engine);
     SubtitleStyle style;
+    style.visible = false;
     style.size = 60;
     style.color = Qt::white;
-    style.background = QColor(255, 0, 0);
+    style.background = QColor(255, 0, 255);
     m_view->setSubtitleStyle(style);
     ASSERT_TRUE(engine.openLocalFile(movie()));
     ASSERT_TRUE(waitFor([&] { return engine.subtitleTracks().size() > 2; }));
     engine.setSubtitleTrack(engine.subtitleTracks().at(2).id);
     ASSERT_TRUE(waitFor([&] { return !engine.subtitleText().isEmpty(); }));
     engine.pause();
+    ASSERT_TRUE(waitFor([&] { return !engine.playing(); }));
     ASSERT_TRUE(waitFor([&] { return m_view->renderedFrames() >= 1; }));
-    m_view->update();
-    QCoreApplication::processEvents();
+    testsupport::spin(200);
 
-    // The red background box sits centred above the bottom padding.
-    QImage frame = m_view->grabFramebuffer();
-    const int boxed = reddish(frame, QRect(160, 240, 320, 100));
-    EXPECT_GT(boxed, 500);
-    EXPECT_EQ(reddish(frame, QRect(0, 0, 640, 200)), 0);
-    EXPECT_EQ(reddish(frame, QRect(0, 341, 640, 19)), 0); // 20 px padding at the bottom
-
-    style.visible = false;
+    // The same paused frame without and with subtitles: only the subtitle box differs.
+    const QImage hidden = m_view->grabFramebuffer();
+    style.visible = true;
     m_view->setSubtitleStyle(style);
-    frame = m_view->grabFramebuffer();
-    EXPECT_EQ(reddish(frame, QRect(0, 0, 640, 360)), 0);
+    const QImage shown = m_view->grabFramebuffer();
+    ASSERT_EQ(hidden.size(), shown.size());
+    auto changed = [&](const QRect &region) {
+        int count = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                count += hidden.pixel(x, y) != shown.pixel(x, y);
+        return count;
+    };
+    auto boxColoured = [&](const QRect &region) {
+        int count = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                count += shown.pixel(x, y) == QColor(255, 0, 255).rgb() && hidden.pixel(x, y) != shown.pixel(x, y);
+        return count;
+    };
+    EXPECT_GT(boxColoured(QRect(120, 220, 400, 120)), 1000); // centred, above the bottom padding
+    EXPECT_EQ(changed(QRect(0, 0, 640, 200)), 0);
+    EXPECT_EQ(changed(QRect(0, 341, 640, 19)), 0);             // 20 px padding at the bottom
+    EXPECT_EQ(changed(QRect(0, 200, 60, 141)), 0);              // centred: the sides stay clear
+
+    // A bigger size draws a bigger box.
+    style.size = 90;
+    m_view->setSubtitleStyle(style);
+    const QImage bigger = m_view->grabFramebuffer();
+    int before = 0, after = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            before += shown.pixel(x, y) == QColor(255, 0, 255).rgb();
+            after += bigger.pixel(x, y) == QColor(255, 0, 255).rgb();
+        }
+    EXPECT_GT(after, before);
 }
 
 TEST_F(VideoViewTest, SurvivesEitherSideGoingFirst)
