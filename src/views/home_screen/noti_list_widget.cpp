@@ -8,6 +8,7 @@
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/text_btn.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -62,9 +63,11 @@ QString NotificationListModel::dateText(const QString &createdAtMs)
 {
     bool ok = false;
     const qint64 ms = createdAtMs.trimmed().toLongLong(&ok);
-    if (!ok)
-        return QString();
-    return formatEpochSeconds(ms / 1000, u"MMM dd");
+    if (ok)
+        return formatEpochSeconds(ms / 1000, u"MMM dd");
+    // The service writes its own notifications' times as ISO 8601 text.
+    const QDateTime parsed = QDateTime::fromString(createdAtMs.trimmed(), Qt::ISODateWithMs);
+    return parsed.isValid() ? formatDate(parsed.toLocalTime(), u"MMM dd") : QString();
 }
 
 void NotificationDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

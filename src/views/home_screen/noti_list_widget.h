@@ -22,7 +22,7 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // "MMM dd" of a creation time in milliseconds since 1970; empty when it is not a number.
+    // "MMM dd" of a creation time: milliseconds since 1970, or ISO 8601 text; empty otherwise.
     static QString dateText(const QString &createdAtMs);
 
 private:

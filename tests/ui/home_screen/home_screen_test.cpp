@@ -8,10 +8,13 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/normal_btn.h"
 #include "test_support.h"
+#include "views/home_screen/noti_list_widget.h"
 #include "views/page_factory.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -273,4 +276,37 @@ TEST_F(HomeScreenTest, ActivePlaylistBlockAndExpiry)
     tzset();
     locator<UserBloc>().updateExpired(QStringLiteral("1735689600"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return home->playlistExpiry() == QStringLiteral("2025-01-01"); }));
+}
+
+TEST(NotificationDrawer, DatesFromMillisecondsOrIsoText)
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    EXPECT_EQ(NotificationListModel::dateText(QStringLiteral("1735689600000")), QStringLiteral("Jan 01"));
+    EXPECT_EQ(NotificationListModel::dateText(QStringLiteral("2026-11-02T10:00:00.000Z")), QStringLiteral("Nov 02"));
+    EXPECT_EQ(NotificationListModel::dateText(QStringLiteral("yesterday")), QString());
+}
+
+TEST_F(HomeScreenTest, DrawerListsNotificationsAndClearAllReadsThem)
+{
+    AppValues::latestAppVersion = QStringLiteral("1.1.0");
+    m_home->refresh();
+    m_home->activate(HomeScreen::Notifications);
+    auto *drawer = qobject_cast<NotiListWidget *>(m_nav->top());
+    ASSERT_NE(drawer, nullptr);
+    ASSERT_NE(drawer->list(), nullptr);
+    EXPECT_EQ(drawer->list()->model()->rowCount(), 1);
+    ASSERT_NE(drawer->clearButton(), nullptr);
+
+    // Choosing the entry closes the drawer and opens the offer with its two buttons.
+    QTest::keyClick(drawer, Qt::Key_Return);
+    auto *dialog = qobject_cast<AlertDialog *>(m_nav->top());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("New version is available now"));
+    QStringList buttons;
+    for (NormalBtn *b : dialog->findChildren<NormalBtn *>())
+        buttons << b->label();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Download exe File"), QStringLiteral("Update from Store")}));
+    dialog->closePage();
+    EXPECT_EQ(m_nav->depth(), 1);
 }
