@@ -3,6 +3,9 @@
 #include "repositories/content/record_arena.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <future>
 #include <cstring>
@@ -100,39 +103,70 @@ bool endsWithKey(const char *begin, const char *eq, std::string_view key)
 // The first match of each of tvg-name="([^"]*)", tvg-logo="([^"]*)" and group-title="([^"]*)".
 // Every match ends its key with `="`, so walking the quotes once finds each key's earliest
 // match; its value runs to the next quote, and without one there is no match at all.
+// Calls f(position) for every double quote of the line, in order, until f returns false.
+// The first line of an entry holds about a dozen quotes in a couple of hundred bytes: one
+// vector pass finds them all, where a library call per quote costs more than the search.
+template <typename F>
+void forEachQuote(std::string_view line, F f)
+{
+    const char *const data = line.data();
+    const size_t n = line.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; i + 16 <= n; i += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), quote)));
+        while (mask) {
+            if (!f(i + size_t(__builtin_ctz(mask))))
+                return;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == '"' && !f(i))
+            return;
+    }
+}
+
 Attributes readAttributes(std::string_view line)
 {
     Attributes a;
     const char *const begin = line.data();
-    const char *const end = begin + line.size();
-    const char *p = begin;
-    while (p < end && !(a.hasName && a.hasLogo && a.hasGroup)) {
-        p = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-        if (!p)
-            break;
-        if (p > begin && p[-1] == '=') {
-            const char *eq = p - 1;
-            std::string_view *target = nullptr;
-            bool *flag = nullptr;
-            if (!a.hasName && endsWithKey(begin, eq, "tvg-name")) {
-                target = &a.name;
-                flag = &a.hasName;
-            } else if (!a.hasLogo && endsWithKey(begin, eq, "tvg-logo")) {
-                target = &a.logo;
-                flag = &a.hasLogo;
-            } else if (!a.hasGroup && endsWithKey(begin, eq, "group-title")) {
-                target = &a.group;
-                flag = &a.hasGroup;
-            }
-            if (target) {
-                const char *close = static_cast<const char *>(std::memchr(p + 1, '"', size_t(end - p - 1)));
-                if (!close)
-                    break;
-                *target = std::string_view(p + 1, size_t(close - p - 1));
-                *flag = true;
-            }
+    // Every quote may open a value (when `key=` precedes it) and close the one before it.
+    std::string_view *open = nullptr;
+    size_t openAt = 0;
+    forEachQuote(line, [&](size_t at) {
+        if (open) {
+            *open = line.substr(openAt + 1, at - openAt - 1);
+            open = nullptr;
         }
-        ++p;
+        if (at > 0 && begin[at - 1] == '=') {
+            const char *eq = begin + at - 1;
+            if (!a.hasName && endsWithKey(begin, eq, "tvg-name")) {
+                a.hasName = true;
+                open = &a.name;
+            } else if (!a.hasLogo && endsWithKey(begin, eq, "tvg-logo")) {
+                a.hasLogo = true;
+                open = &a.logo;
+            } else if (!a.hasGroup && endsWithKey(begin, eq, "group-title")) {
+                a.hasGroup = true;
+                open = &a.group;
+            }
+            openAt = at;
+        }
+        return open || !(a.hasName && a.hasLogo && a.hasGroup);
+    });
+    // A value that never closes is no match at all.
+    if (open) {
+        *open = std::string_view();
+        if (open == &a.name)
+            a.hasName = false;
+        else if (open == &a.logo)
+            a.hasLogo = false;
+        else
+            a.hasGroup = false;
     }
     return a;
 }

@@ -1,5 +1,7 @@
 #include "repositories/content/m3u_parser.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,4 +219,32 @@ TEST(M3uParser, RecordsOutliveTheCallersBuffer)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->title.toString(), "Keep");
     EXPECT_EQ(kept->m3uUrl.toString(), "http://h/live/1.ts");
+}
+
+TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpression)
+{
+    const QByteArray lines[] = {
+        R"(-1 tvg-name="A" tvg-logo="L" group-title="G",Title)",
+        R"(-1 group-title="G" tvg-logo="L" tvg-name="A")",
+        R"(-1 tvg-name="a tvg-logo="b" group-title="c")", // a value may hold another key
+        R"(-1 tvg-name="A" tvg-name="B" xtvg-logo="L2" tvg-logo="L3")",
+        R"(-1 tvg-name="" group-title="" tvg-logo="unclosed)",
+        R"(-1 tvg-name=A tvg-logo= "x" group-title="News, "Local"")",
+        R"(-1 ,tvg-name="after the comma")",
+        R"(-1 tvg-name="very long name with many words to cross several blocks of sixteen bytes" tvg-logo="http://logo.example/a/b/c/d/e/f.png" group-title="Group name, with comma")",
+    };
+    const QRegularExpression name(QStringLiteral("tvg-name=\"([^\"]*)\""));
+    const QRegularExpression logo(QStringLiteral("tvg-logo=\"([^\"]*)\""));
+    const QRegularExpression group(QStringLiteral("group-title=\"([^\"]*)\""));
+    for (const QByteArray &line : lines) {
+        const M3uContents r = parse("#EXTM3U\n#EXTINF:" + line + "\nhttp://h/live/1.ts\n");
+        ASSERT_EQ(r.channels.size(), 1) << line.constData();
+        const QString text = QString::fromUtf8(line);
+        const QString n = name.match(text).captured(1).remove('='); // channel titles drop "="
+        QString g = group.match(text).captured(1);
+        g = g.isEmpty() ? QStringLiteral("Uncategorized") : g.left(g.indexOf(',') < 0 ? g.size() : g.indexOf(','));
+        EXPECT_EQ(r.channels[0]->title.toString(), n.isEmpty() ? QStringLiteral("Unknown") : n) << line.constData();
+        EXPECT_EQ(r.channels[0]->icon.toString(), logo.match(text).captured(1)) << line.constData();
+        EXPECT_EQ(r.channels[0]->categoryId.toString(), g) << line.constData();
+    }
 }
