@@ -25,10 +25,10 @@ done
 mkdir -p "$DATA"
 
 PORT_FILE="$(mktemp)"
-ALPHABET="$(sed -n 's/^SCRAMBLER_ALPHABET=//p' "$TEMPLATE")"
+# The server reads the scrambler alphabet and the TMDB key from the same configuration.
 # shellcheck disable=SC2086 # TARVIK_DEMO_ARGS is a list of options
 "$SERVER" --port "${TARVIK_DEMO_PORT:-0}" --port-file "$PORT_FILE" --data-dir "$DATA" \
-  --seed-playlists --prepare-media --alphabet "$ALPHABET" ${TARVIK_DEMO_ARGS:-} >/dev/null &
+  --seed-playlists --prepare-media --config "$TEMPLATE" ${TARVIK_DEMO_ARGS:-} >/dev/null &
 SERVER_PID=$!
 cleanup() {
   kill "$SERVER_PID" 2>/dev/null || true

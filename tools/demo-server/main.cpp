@@ -61,6 +61,8 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption mediaDir("media-dir", "Folder for generated media (default DATA_DIR/media).", "DIR");
     const QCommandLineOption logFile("log-file", "Append one line per request: method, target, user agent.", "FILE");
     const QCommandLineOption alphabet("alphabet", "Scrambler alphabet (SCRAMBLER_ALPHABET).", "CHARS");
+    const QCommandLineOption config("config", "Take SCRAMBLER_ALPHABET and TMDB_KEY from a player configuration file.",
+                                    "FILE");
     const QCommandLineOption seed("seed", "Catalogue seed.", "N", "1");
     const QCommandLineOption movies("movies", "Number of movies.", "N", "2000");
     const QCommandLineOption series("series", "Number of series.", "N", "300");
@@ -77,7 +79,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption fault("fault", "Fault rule PATTERN=KIND[:ARG][@TIMES]; repeatable.", "RULE");
     const QCommandLineOption prepareMedia("prepare-media", "Generate every media clip at start, not on first use.");
     const QCommandLineOption exitWithParent("exit-with-parent", "Stop when the starting process dies (tests).");
-    parser.addOptions({port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
+    parser.addOptions({config, port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
                        seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, prepareMedia, exitWithParent});
     parser.process(app);
 
@@ -115,7 +117,23 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     }
     o.mediaDir = parser.isSet(mediaDir) ? parser.value(mediaDir) : o.dataDir + QStringLiteral("/media");
     o.logFile = parser.value(logFile);
-    o.alphabet = parser.value(alphabet);
+    if (parser.isSet(config)) {
+        // The player's own KEY=VALUE file, so both sides read the same settings.
+        QFile file(parser.value(config));
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("cannot read --config %1").arg(parser.value(config));
+            return false;
+        }
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(u"SCRAMBLER_ALPHABET="))
+                o.alphabet = line.section(u'=', 1).trimmed();
+            else if (line.startsWith(u"TMDB_KEY=") && !line.section(u'=', 1).trimmed().isEmpty())
+                o.tmdbKey = line.section(u'=', 1).trimmed();
+        }
+    }
+    if (parser.isSet(alphabet))
+        o.alphabet = parser.value(alphabet);
     if (!o.alphabet.isEmpty() && !DataEncodeRepository::isValidAlphabet(o.alphabet)) {
         error = QStringLiteral("--alphabet must hold 62 distinct ASCII letters and digits");
         return false;
@@ -123,7 +141,8 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     o.seedPlaylists = parser.isSet(seedPlaylists);
     o.xtreamUser = parser.value(user);
     o.xtreamPassword = parser.value(password);
-    o.tmdbKey = parser.value(tmdbKey);
+    if (parser.isSet(tmdbKey) || !parser.isSet(config))
+        o.tmdbKey = parser.value(tmdbKey);
     o.appVersion = parser.value(appVersion);
     o.userAgent = parser.value(userAgent);
     o.faults = parser.values(fault);
