@@ -2,6 +2,7 @@
 
 #include "repositories/data_encode/data_encode_repository.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -219,4 +220,19 @@ TEST(DemoServer, FaultSwitchesShapeResponsesAndRequestsAreLogged)
     EXPECT_EQ(log.first(), "GET\t/player_api.php?username=demo&password=demo&action=get_live_categories\tDemoServerTest/1");
     for (const QString &line : log)
         EXPECT_FALSE(line.contains("/_control/"));
+}
+
+TEST(DemoServer, ClockOffsetMovesTheProvidersLocalTime)
+{
+    DemoServer server({"--clock-offset", "-3600", "--channels", "20"});
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const QString login = server.xtreamHost() + "/player_api.php?username=demo&password=demo";
+    auto offsetSeen = [&] {
+        const QJsonObject info = QJsonDocument::fromJson(fetch(login).body).object().value("server_info").toObject();
+        const QDateTime local = QDateTime::fromString(info.value("time_now").toString(), "yyyy-MM-dd HH:mm:ss");
+        return local.toSecsSinceEpoch() - info.value("timestamp_now").toVariant().toLongLong();
+    };
+    EXPECT_EQ(offsetSeen(), -3600);
+    ASSERT_TRUE(server.setClockOffset(7200));
+    EXPECT_EQ(offsetSeen(), 7200);
 }
