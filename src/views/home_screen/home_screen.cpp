@@ -375,6 +375,15 @@ void HomeScreen::applyLargeWindowMargins()
 {
     const int side = m_largeWindow ? 80 : 20;
     m_middleBand->setContentsMargins(side, 8, side, 8);
+    const auto &fonts = AppFonts::textDarkTheme();
+    for (int i = LiveTv; i <= Series; ++i) {
+        m_sectionTiles[i]->setIconWidth(m_largeWindow ? 130 : 96);
+        m_sectionTiles[i]->setTextStyle(AppFonts::sized(fonts.headlineMedium, m_largeWindow ? 32 : 26));
+    }
+    for (int i = CatchUp; i <= Playlists; ++i) {
+        m_sectionTiles[i]->setIconWidth(m_largeWindow ? 48 : 40);
+        m_sectionTiles[i]->setTextStyle(AppFonts::sized(fonts.titleLarge, m_largeWindow ? 24 : 20));
+    }
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *event)

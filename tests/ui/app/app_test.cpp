@@ -1,4 +1,6 @@
 #include "l10n/app_localizations.h"
+#include "platform/desktop/update_downloader.h"
+#include "platform/desktop/url_launcher.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
@@ -105,4 +107,36 @@ TEST(LargeWindow, StrictlyLargerThan1500By800)
     EXPECT_FALSE(AppUiDelegate::isLargeWindow(QSize(1501, 800)));
     EXPECT_FALSE(AppUiDelegate::isLargeWindow(QSize(1500, 801)));
     EXPECT_TRUE(AppUiDelegate::isLargeWindow(QSize(1501, 801)));
+}
+
+TEST(WebLinks, OnlyHttpAndHttpsOpenInTheBrowser)
+{
+    const struct {
+        const char *url;
+        bool allowed;
+    } cases[] = {
+        {"https://store.example.com/tarvik", true},
+        {"http://127.0.0.1:8080/download", true},
+        {"HTTPS://EXAMPLE.COM/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/setup.exe", false},
+        {"smb://server/share/setup.exe", false},
+        {"https:///no-host", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UrlLauncher::isAllowedWebUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
+
+TEST(UpdateOffer, InstallerAddressCarriesTheVersion)
+{
+    EXPECT_EQ(UpdateDownloader::installerFileName(QStringLiteral("2.1.0")), QStringLiteral("TarvikPlayer-v2.1.0.exe"));
+    AppSettings::installerDownloadUrl = QStringLiteral("https://dl.example.com/asset/download/Windows/TarvikPlayer.exe");
+    EXPECT_EQ(UpdateDownloader::installerUrl(QStringLiteral("2.1.0")),
+              QUrl(QStringLiteral("https://dl.example.com/asset/download/Windows/TarvikPlayer-v2.1.0.exe")));
+    AppSettings::installerDownloadUrl = QStringLiteral("file:///tmp/TarvikPlayer.exe");
+    EXPECT_FALSE(UpdateDownloader::installerUrl(QStringLiteral("2.1.0")).isValid());
+    AppSettings::installerDownloadUrl.clear();
+    EXPECT_FALSE(UpdateDownloader::installerUrl(QStringLiteral("2.1.0")).isValid());
 }
