@@ -1,6 +1,7 @@
 #include "repositories/util/device_identity.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 #include <QSysInfo>
@@ -43,7 +44,9 @@ QCoro::Task<std::optional<QString>> macFromIpconfig()
 {
 #ifdef Q_OS_WIN
     auto process = std::make_unique<QProcess>();
-    process->setProgram(QStringLiteral("ipconfig"));
+    // The system's own copy, not whatever "ipconfig" the search path finds first.
+    const QString systemRoot = qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\Windows"));
+    process->setProgram(QDir(systemRoot).filePath(QStringLiteral("System32/ipconfig.exe")));
     process->setArguments({QStringLiteral("/all")});
     process->setProcessChannelMode(QProcess::SeparateChannels);
     const bool started = co_await qCoro(*process).start();

@@ -69,8 +69,9 @@ TEST_F(UtilRepositoryTest, StoredIdentifierWinsAndTheDerivedOneIsKept)
 #ifndef Q_OS_WIN
     // Linux: the system's machine id
     QFile machineId(QStringLiteral("/etc/machine-id"));
-    if (machineId.open(QIODevice::ReadOnly))
+    if (machineId.open(QIODevice::ReadOnly)) {
         EXPECT_EQ(derived, QString::fromLatin1(machineId.readAll()).trimmed());
+    }
 #endif
     EXPECT_FALSE(derived.contains(QLatin1Char('{')));
     EXPECT_EQ(AppValues::deviceId, derived);
