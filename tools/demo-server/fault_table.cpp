@@ -11,17 +11,17 @@ std::optional<Fault> Fault::parse(const QString &rule)
         return std::nullopt;
     Fault f;
     f.pattern = rule.left(eq);
-    QString spec = rule.mid(eq + 1);
-    const qsizetype at = spec.indexOf(u'@');
+    QString action = rule.mid(eq + 1);
+    const qsizetype at = action.indexOf(u'@');
     if (at >= 0) {
         bool ok = false;
-        f.remaining = spec.mid(at + 1).toInt(&ok);
+        f.remaining = action.mid(at + 1).toInt(&ok);
         if (!ok || f.remaining <= 0)
             return std::nullopt;
-        spec = spec.left(at);
+        action = action.left(at);
     }
-    const QString kind = spec.section(u':', 0, 0).toLower();
-    const QString arg = spec.section(u':', 1);
+    const QString kind = action.section(u':', 0, 0).toLower();
+    const QString arg = action.section(u':', 1);
     bool ok = true;
     auto number = [&ok](const QString &text) {
         bool good = false;

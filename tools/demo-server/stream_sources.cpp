@@ -58,10 +58,10 @@ HttpResponse fileResponse(const HttpRequest &request, const QString &path, const
     bool partial = false;
     const QByteArray range = request.header("range").trimmed();
     if (range.startsWith("bytes=") && !range.contains(',')) {
-        const QByteArray spec = range.mid(6);
-        const qsizetype dash = spec.indexOf('-');
+        const QByteArray rangeText = range.mid(6);
+        const qsizetype dash = rangeText.indexOf('-');
         bool okA = true, okB = true;
-        const QByteArray a = spec.left(dash).trimmed(), b = spec.mid(dash + 1).trimmed();
+        const QByteArray a = rangeText.left(dash).trimmed(), b = rangeText.mid(dash + 1).trimmed();
         if (dash < 0 || (a.isEmpty() && b.isEmpty())) {
             okA = false;
         } else if (a.isEmpty()) {
