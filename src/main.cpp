@@ -104,6 +104,9 @@ void captureHomeScreen(QWidget *window, const QString &path, bool quit)
 
 int main(int argc, char **argv)
 {
+    // The program keeps no log; TARVIK_LOG=1 lets messages through while developing.
+    if (qEnvironmentVariableIsEmpty("TARVIK_LOG"))
+        qInstallMessageHandler(dropMessage);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvik Player"));
@@ -132,9 +135,6 @@ int main(int argc, char **argv)
     }
 
     initMediaEngine();
-    // The program keeps no log; TARVIK_LOG=1 lets messages through while developing.
-    if (qEnvironmentVariableIsEmpty("TARVIK_LOG"))
-        qInstallMessageHandler(dropMessage);
 
     registerServices();
     const QString startupError = QCoro::waitFor(runCoreStartup(

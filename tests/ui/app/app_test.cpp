@@ -8,10 +8,14 @@
 #include "views/app/app_ui_delegate.h"
 #include "views/app/tarvik_app.h"
 #include "views/splash_screen/splash_screen.h"
+#include "views/widgets/no_connect_view.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_btn.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,4 +143,28 @@ TEST(UpdateOffer, InstallerAddressCarriesTheVersion)
     EXPECT_FALSE(UpdateDownloader::installerUrl(QStringLiteral("2.1.0")).isValid());
     AppSettings::installerDownloadUrl.clear();
     EXPECT_FALSE(UpdateDownloader::installerUrl(QStringLiteral("2.1.0")).isValid());
+}
+
+TEST(NoConnection, RetryClosesTheViewThenRetries)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    auto *nav = new Navigator(&window);
+    nav->resize(window.size());
+    Navigator::setMain(nav);
+    nav->replaceAll(new Page());
+    window.show();
+    AppUiDelegate delegate(&window);
+    int depthAtRetry = -1;
+    delegate.showNoConnection([&] { depthAtRetry = nav->depth(); });
+    auto *view = qobject_cast<NoConnectView *>(nav->top());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->retryButton()->label(), QStringLiteral("RETRY"));
+    EXPECT_EQ(view->exitButton()->label(), QStringLiteral("EXIT"));
+    QTest::keyClick(view, Qt::Key_Escape); // nothing behind it to go back to
+    EXPECT_EQ(nav->top(), view);
+    QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+    EXPECT_EQ(depthAtRetry, 1);
+    EXPECT_EQ(nav->depth(), 1);
+    Navigator::setMain(nullptr);
 }

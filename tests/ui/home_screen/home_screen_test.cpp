@@ -310,3 +310,16 @@ TEST_F(HomeScreenTest, DrawerListsNotificationsAndClearAllReadsThem)
     dialog->closePage();
     EXPECT_EQ(m_nav->depth(), 1);
 }
+
+TEST_F(HomeScreenTest, ReloadStartsAgainFromTheSplash)
+{
+    Page *splash = nullptr;
+    PageFactory::setCreator(PageKind::Splash, [&splash](const PageRoute &) -> Page * { return splash = new Page(); });
+    PageFactory::setCreator(PageKind::Contents, [](const PageRoute &) -> Page * { return new Page(); });
+    m_home->activate(HomeScreen::LiveTv);
+    ASSERT_EQ(m_nav->depth(), 2);
+    m_home->activate(HomeScreen::Reload);
+    EXPECT_EQ(m_nav->depth(), 1);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(m_nav->top(), splash);
+}
