@@ -252,6 +252,12 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
     std::string lastSeriesId;
     QString lastSeriesIdText;
 
+    // Room for every entry of the range in each list up front (an entry takes well over 100
+    // bytes): only the part that fills is ever touched, and no list is copied while growing.
+    const qsizetype most = qsizetype((all.size() - begin) / 100 + 1);
+    out.movies.reserve(most);
+    out.channels.reserve(most);
+
     size_t pos = findIn(all, kExtinf, begin);
     qint64 entryId = firstId - 1;
     std::string key;
