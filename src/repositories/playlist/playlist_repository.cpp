@@ -196,10 +196,16 @@ void PlaylistRepository::restoreStoredIdentity()
     const StorageRepository &storage = locator<StorageRepository>();
     AppValues::deviceKey = storage.getCoreData(key(StorageKeys::deviceKey));
     AppValues::macAddress = storage.getCoreData(key(StorageKeys::macAddress));
-    AppValues::supportTelegram = storage.getCoreData(key(StorageKeys::supportTelegram));
-    AppValues::supportWhatsapp = storage.getCoreData(key(StorageKeys::supportWhatsapp));
-    AppValues::supportEmail = storage.getCoreData(key(StorageKeys::supportEmail));
-    AppValues::supportViber = storage.getCoreData(key(StorageKeys::supportViber));
+    // A contact the service never sent keeps the configured one instead of going blank.
+    const auto restore = [&storage](QString &value, const char *name) {
+        const QString stored = storage.getCoreData(key(name));
+        if (!stored.isEmpty())
+            value = stored;
+    };
+    restore(AppValues::supportTelegram, StorageKeys::supportTelegram);
+    restore(AppValues::supportWhatsapp, StorageKeys::supportWhatsapp);
+    restore(AppValues::supportEmail, StorageKeys::supportEmail);
+    restore(AppValues::supportViber, StorageKeys::supportViber);
     AppValues::playlistsPageUrl =
         playlistsPageUrlFor(AppSettings::webSiteUrl, AppValues::macAddress, AppValues::deviceKey);
 }

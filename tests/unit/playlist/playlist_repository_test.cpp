@@ -145,6 +145,7 @@ TEST(PlaylistRepositoryOffline, ServiceDownOrNullDataStartsOfflineFromStoredReco
         env.storage().saveCoreData(QStringLiteral("playlists"), QString::fromUtf8(QJsonDocument(lists).toJson()));
         env.storage().saveCoreData(QStringLiteral("device-key"), QStringLiteral("KEY-STORED"));
         env.storage().saveCoreData(QStringLiteral("support-whatsapp"), QStringLiteral("+15550001"));
+        AppValues::supportTelegram = QStringLiteral("configured");
 
         testsupport::await(locator<PlaylistRepository>().load());
         ASSERT_TRUE(waitUntil([&] { return env.ui.homeCount == 1; }));
@@ -153,6 +154,7 @@ TEST(PlaylistRepositoryOffline, ServiceDownOrNullDataStartsOfflineFromStoredReco
         EXPECT_EQ(service.count(QStringLiteral("update_pin")), 0);
         EXPECT_EQ(AppValues::deviceKey, QStringLiteral("KEY-STORED"));
         EXPECT_EQ(AppValues::supportWhatsapp, QStringLiteral("+15550001")); // stored form, unstripped
+        EXPECT_EQ(AppValues::supportTelegram, QStringLiteral("configured")); // never sent: configuration stays
         EXPECT_FALSE(locator<NotificationBloc>().state().notifications.has_value());
         EXPECT_EQ(locator<PlayListBloc>().state().selectedPlaylistId, QStringLiteral("p1"));
         EXPECT_EQ(locator<PlaylistRepository>().retryCount(), 0);
