@@ -81,7 +81,7 @@ void NoConnectView::pageActivated()
 void NoConnectView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(6, 10, 18, 240));
+    p.fillRect(rect(), QColor(6, 10, 18));
 }
 
 void NoConnectView::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,13 @@
 #include "repositories/util/util_repository.h"
 
+#include "l10n/app_localizations.h"
+#include "repositories/storage/storage_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+#include "test_support.h"
+
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -83,4 +90,30 @@ TEST(UtilFormat, StampsInLocalTime)
     EXPECT_EQ(util.getDateFromStamp(QStringLiteral("1735689600"), QStringLiteral("HH:mm")), QStringLiteral("09:00"));
     qputenv("TZ", "UTC");
     tzset();
+}
+
+TEST(UtilFormat, TimeFormatFollowsTheStoredChoice)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppValues::localDataPath = dir.path();
+    auto &registry = ServiceRegistry::instance();
+    registry.reset();
+    registry.registerLazySingleton<StorageRepository>([] { return new StorageRepository(); });
+    StorageRepository &storage = locator<StorageRepository>();
+    testsupport::await(storage.initCoreStorage());
+    ASSERT_TRUE(storage.isCoreOpen());
+
+    qputenv("TZ", "UTC");
+    tzset();
+    setAppLanguage(QStringLiteral("en"));
+    UtilRepository util;
+    EXPECT_EQ(util.getTimeFormat(), QStringLiteral("hh:mm a"));
+    EXPECT_EQ(util.getProgramTime(QStringLiteral("1735738200")), QStringLiteral("01:30 PM"));
+    storage.saveCoreData(QString::fromLatin1(StorageKeys::timeFormat), QStringLiteral("24-hour"));
+    EXPECT_EQ(util.getTimeFormat(), QStringLiteral("HH:mm"));
+    EXPECT_EQ(util.getProgramTime(QStringLiteral("1735738200")), QStringLiteral("13:30"));
+    storage.saveCoreData(QString::fromLatin1(StorageKeys::timeFormat), QStringLiteral("12-hour"));
+    EXPECT_EQ(util.getTimeFormat(), QStringLiteral("hh:mm a"));
+    registry.reset();
 }
