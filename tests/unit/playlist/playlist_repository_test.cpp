@@ -186,6 +186,25 @@ TEST_F(PlaylistRepositoryTest, NeverConnectedTriesThreeTimesThenAsksForTheNoConn
     EXPECT_EQ(env.ui.noConnectionCount, 2);
 }
 
+TEST_F(PlaylistRepositoryTest, MalformedRecordPartsStopTheDistributionSilently)
+{
+    // a theme without its required address: nothing after it is distributed
+    const QJsonObject record{
+        {QStringLiteral("themes"), QJsonArray{QJsonObject{{QStringLiteral("theme_id"), QStringLiteral("t1")}}}},
+        {QStringLiteral("playlists"), QJsonArray{playlistJson(QStringLiteral("p1"), service.m3uUrl())}},
+    };
+    testsupport::await(repository().loadData(false, record));
+    EXPECT_FALSE(playlists().playlists.has_value());
+    EXPECT_TRUE(env.core("playlists").isEmpty());
+    EXPECT_EQ(locator<ThemeBloc>().state().status, ThemeProcessStatus::INIT);
+
+    // stored playlists that no longer parse leave the offline start with nothing to activate
+    env.storage().saveCoreData(QStringLiteral("playlists"), QStringLiteral("[{\"_id\": 1"));
+    testsupport::await(repository().loadData(true, QJsonObject()));
+    EXPECT_FALSE(playlists().playlists.has_value());
+    EXPECT_EQ(env.ui.homeCount, 0);
+}
+
 TEST(NotificationSelection, FiltersByDeviceTypeAndReadListAndPrunesTheReadList)
 {
     const NotificationModelList announced{
