@@ -105,7 +105,7 @@ public:
         });
     }
 
-    // Milliseconds from the open to the first frame drawn after the new media was loaded.
+    // Milliseconds from the open to the first frame drawn once the new media's playback started.
     double zap(MpvPlayer *engine, const QString &url)
     {
         m_loaded = false;
@@ -130,12 +130,14 @@ public:
         const double ms = m_firstFrameMs;
         m_view->setEngine(nullptr);
         engine.reset();
+        // Let the engine finish outside the measured time, as the minimal program does.
+        MpvPlayer::waitForDisposals();
         return ok ? ms : -1;
     }
 
     void watch(MpvPlayer *engine)
     {
-        QObject::connect(engine, &MpvPlayer::mediaLoaded, engine, [this] { m_loaded = true; });
+        QObject::connect(engine, &MpvPlayer::playbackStarted, engine, [this] { m_loaded = true; });
     }
 
     VideoView *view() const { return m_view; }
@@ -171,6 +173,7 @@ public:
     // The same options as the player's engine, with the picture drawn through the render API.
     void create()
     {
+        m_context.makeCurrent(&m_surface);
         m_mpv = mpv_create();
         const QByteArray whitelist = "protocol_whitelist=[" + MpvPlayer::protocolWhitelist(false).toLatin1() + "]";
         const QByteArray bytes = QByteArray::number(MpvPlayer::bufferBytes(MpvPlayer::Buffer::own));
@@ -202,6 +205,7 @@ public:
 
     void close()
     {
+        m_context.makeCurrent(&m_surface);
         if (m_render) {
             mpv_render_context_free(m_render);
             m_render = nullptr;
@@ -233,10 +237,16 @@ public:
 private:
     bool load(const QByteArray &url)
     {
+        m_context.makeCurrent(&m_surface);
+        // The same per-file options as the player: user agent and the protocol whitelist.
         const QByteArray ua = AppConstants::USER_AGENT.toUtf8();
-        mpv_node optionValues[] = {{{.string = const_cast<char *>(ua.constData())}, MPV_FORMAT_STRING}};
-        char *optionKeys[] = {const_cast<char *>("user-agent")};
-        mpv_node_list optionList{1, optionValues, optionKeys};
+        const QByteArray whitelist = "protocol_whitelist=[" + MpvPlayer::protocolWhitelist(false).toLatin1() + "]";
+        mpv_node optionValues[] = {{{.string = const_cast<char *>(ua.constData())}, MPV_FORMAT_STRING},
+                                   {{.string = const_cast<char *>(whitelist.constData())}, MPV_FORMAT_STRING},
+                                   {{.string = const_cast<char *>(whitelist.constData())}, MPV_FORMAT_STRING}};
+        char *optionKeys[] = {const_cast<char *>("user-agent"), const_cast<char *>("stream-lavf-o"),
+                              const_cast<char *>("demuxer-lavf-o")};
+        mpv_node_list optionList{3, optionValues, optionKeys};
         mpv_node args[4];
         args[0] = {{.string = const_cast<char *>("loadfile")}, MPV_FORMAT_STRING};
         args[1] = {{.string = const_cast<char *>(url.constData())}, MPV_FORMAT_STRING};
@@ -264,7 +274,7 @@ private:
                 mpv_event *event = mpv_wait_event(m_mpv, 0);
                 if (event->event_id == MPV_EVENT_NONE)
                     break;
-                if (event->event_id == MPV_EVENT_FILE_LOADED)
+                if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
                     loaded = true;
                 else if (event->event_id == MPV_EVENT_END_FILE
                          && static_cast<mpv_event_end_file *>(event->data)->reason == MPV_END_FILE_REASON_ERROR)
