@@ -369,10 +369,12 @@ TEST_F(BoxTest, FailedWriteLeavesIndexAndFileAsTheyWere)
     setrlimit(RLIMIT_FSIZE, &limited);
     const BoxStatus status = box->putMany({{BoxKey::fromString(QStringLiteral("k")), BoxValue::fromString(QString(5000, QLatin1Char('a')))},
                                            {BoxKey::fromString(QStringLiteral("new")), BoxValue::fromBool(true)}});
+    const BoxStatus bigStatus = box->put(QStringLiteral("k"), QString(2 << 20, QLatin1Char('b')));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(status.ok);
     EXPECT_FALSE(status.error.isEmpty());
+    EXPECT_FALSE(bigStatus.ok);
     EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("before"));
     EXPECT_FALSE(box->contains(BoxKey::fromString(QStringLiteral("new"))));
     EXPECT_EQ(QFileInfo(file(QStringLiteral("testbox.hive"))).size(), qint64(size));
