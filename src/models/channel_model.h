@@ -23,9 +23,6 @@ struct ChannelModel {
     bool liked = false;
     bool watched = false;
 
-    // Keeps the buffer behind view fields alive (set by the list parsers).
-    std::shared_ptr<const void> textSource;
-
     // nullptr when "liked" or "watched" holds something other than a bool.
     static std::shared_ptr<ChannelModel> fromJson(const QJsonObject &json);
 };

@@ -28,9 +28,6 @@ struct ContentModel {
     SeasonModelList seasons;
     EpisodModelList episods;
 
-    // Keeps the buffer behind view fields alive (set by the list parsers).
-    std::shared_ptr<const void> textSource;
-
     // nullptr when "rating" is present but not a string, "liked"/"watched" not a bool or
     // "progress" not a number.
     static std::shared_ptr<ContentModel> fromJson(const QJsonObject &json);

@@ -21,9 +21,6 @@ struct EpisodModel {
     bool watched = false;
     double progress = 0.0; // watched fraction, 0 to 1
 
-    // Keeps the buffer behind view fields alive (set by the list parsers).
-    std::shared_ptr<const void> textSource;
-
     // nullptr when "liked"/"watched" is not a bool or "progress" not a number.
     static std::shared_ptr<EpisodModel> fromJson(const QJsonObject &json);
 };

@@ -11,8 +11,9 @@
 // Provider lists hold hundreds of thousands of fields; building a QString for each one up front
 // costs several times the memory and time of the text itself, so the parsers store a view
 // (UTF-8 bytes, possibly with JSON escapes still in place) or a small integer, and the QString is
-// built whenever it is asked for. Only the owning record keeps the source buffer alive, so a view
-// never leaves its record: copying or moving a LazyString always yields owned text.
+// built whenever it is asked for. Only the owning record keeps the source buffer alive (the list
+// parsers allocate their records together with the text), so a view never leaves its record:
+// copying or moving a LazyString always yields owned text.
 // Nothing is cached: toString() builds a new QString on each call (cheap for short texts; cache
 // it yourself when sorting or searching big lists).
 // Threading: const members may be called from any thread.
