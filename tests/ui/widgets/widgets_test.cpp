@@ -1,3 +1,4 @@
+#include "blocs/content/content_bloc.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/widgets/asset_image.h"
@@ -164,4 +165,38 @@ TEST(PinField, FourDigitsSubmittedOnEnter)
     QTest::keyClick(pin.field(), Qt::Key_Return);
     EXPECT_EQ(submitted, QStringLiteral("1234"));
     EXPECT_FALSE(pin.field()->hasFocus());
+}
+
+TEST(SearchField, DrivesTheContentStateWithoutAChangeAction)
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.reset();
+    registry.registerLazySingleton<ContentBloc>([] { return new ContentBloc(); });
+    ContentBloc &bloc = locator<ContentBloc>();
+    {
+        SearchView::Options items;
+        items.kind = ContentsType::channel;
+        SearchView field(items);
+        QTest::keyClicks(field.field(), QStringLiteral("bbc"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bloc.state().searchTitle == QStringLiteral("bbc"); }));
+        EXPECT_TRUE(bloc.state().secondSearchTitle.isEmpty());
+    }
+    // Entering the page again shows the filter it had.
+    SearchView::Options again;
+    SearchView field(again);
+    EXPECT_EQ(field.text(), QStringLiteral("bbc"));
+    EXPECT_TRUE(field.isClearVisible());
+    field.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bloc.state().searchTitle.isEmpty(); }));
+
+    // The search page's field hands changes to the page only.
+    SearchView::Options page;
+    QStringList seen;
+    page.onChange = [&](const QString &text) { seen << text; };
+    SearchView pageField(page);
+    QTest::keyClicks(pageField.field(), QStringLiteral("x"));
+    testsupport::spin(50);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("x")});
+    EXPECT_TRUE(bloc.state().searchTitle.isEmpty());
+    registry.reset();
 }
