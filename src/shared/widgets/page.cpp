@@ -4,6 +4,7 @@
 #include "shared/widgets/navigator.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 Page::Page(QWidget *parent)
     : QWidget(parent)
@@ -47,6 +48,19 @@ void Page::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void Page::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstLayoutScheduled)
+        return;
+    m_firstLayoutScheduled = true;
+    // Queued behind the first paint of this page.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_closing)
+            afterFirstLayout();
+    });
 }
 
 bool Page::focusNextPrevChild(bool)

@@ -33,6 +33,9 @@ protected:
     friend class Navigator;
     // Runs whenever the page becomes the top of the stack (pushed or uncovered).
     virtual void pageActivated() {}
+    // Runs once, after the page's first frame has been drawn (lists know their sizes by then).
+    virtual void afterFirstLayout() {}
+    void showEvent(QShowEvent *event) override;
     // Escape closes the page; pages with their own back logic override keyPressEvent.
     void keyPressEvent(QKeyEvent *event) override;
     // Tab goes to the page's key handler, not to Qt's focus chain.
@@ -41,4 +44,5 @@ protected:
 private:
     QPointer<QWidget> m_savedFocus;
     bool m_closing = false;
+    bool m_firstLayoutScheduled = false;
 };

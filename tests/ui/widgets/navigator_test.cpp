@@ -99,3 +99,25 @@ TEST(Navigator, OverlaysKeepThePageBelowVisibleAndFocusReturns)
     nav->pop();
     EXPECT_TRUE(child->hasFocus());
 }
+
+TEST(Navigator, AfterFirstLayoutRunsOnceWithItsSize)
+{
+    class Probe : public Page
+    {
+    public:
+        QList<QSize> sizes;
+
+    protected:
+        void afterFirstLayout() override { sizes << size(); }
+    };
+    Navigator nav;
+    nav.resize(640, 480);
+    nav.show();
+    auto *probe = new Probe();
+    nav.replaceAll(probe);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !probe->sizes.isEmpty(); }));
+    nav.push(new Page());
+    nav.pop();
+    testsupport::spin(20);
+    EXPECT_EQ(probe->sizes, QList<QSize>{QSize(640, 480)});
+}
