@@ -27,7 +27,6 @@ enum PropertyId : uint64_t {
     propVolume,
     propSpeed,
     propSubText,
-    propCacheDuration,
 };
 
 // Disposed engines finish here: mpv_terminate_destroy() waits for the core thread, which can take
@@ -219,13 +218,14 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
     mpv_observe_property(h, propPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(h, propPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(h, propEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, propTrackList, "track-list", MPV_FORMAT_NODE);
+    // Only the count is watched: building the full list at every change slows opening down; the
+    // list itself is read when someone asks for it.
+    mpv_observe_property(h, propTrackList, "track-list/count", MPV_FORMAT_INT64);
     mpv_observe_property(h, propWidth, "width", MPV_FORMAT_INT64);
     mpv_observe_property(h, propHeight, "height", MPV_FORMAT_INT64);
     mpv_observe_property(h, propVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSubText, "sub-text", MPV_FORMAT_STRING);
-    mpv_observe_property(h, propCacheDuration, "demuxer-cache-duration", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(h, &MpvPlayer::onWakeup, this);
 }
 
@@ -406,34 +406,9 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
         }
         break;
     }
-    case propTrackList: {
-        MediaTrackList audio = trackHead();
-        MediaTrackList subs = trackHead();
-        if (has && prop->format == MPV_FORMAT_NODE) {
-            const auto *node = static_cast<const mpv_node *>(prop->data);
-            if (node->format == MPV_FORMAT_NODE_ARRAY) {
-                for (int i = 0; i < node->u.list->num; ++i) {
-                    const mpv_node &item = node->u.list->values[i];
-                    if (item.format != MPV_FORMAT_NODE_MAP)
-                        continue;
-                    const QString type = nodeString(item.u.list, "type");
-                    MediaTrack track{QString::number(nodeInt(item.u.list, "id", 0)),
-                                     nodeString(item.u.list, "title"), nodeString(item.u.list, "lang"),
-                                     nodeFlag(item.u.list, "selected")};
-                    if (type == QLatin1String("audio"))
-                        audio.append(track);
-                    else if (type == QLatin1String("sub"))
-                        subs.append(track);
-                }
-            }
-        }
-        if (audio != m_audioTracks || subs != m_subtitleTracks) {
-            m_audioTracks = audio;
-            m_subtitleTracks = subs;
-            emit tracksChanged();
-        }
+    case propTrackList:
+        emit tracksChanged();
         break;
-    }
     case propWidth:
     case propHeight: {
         const int value = has ? int(*static_cast<int64_t *>(prop->data)) : 0;
@@ -465,12 +440,55 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
         }
         break;
     }
-    case propCacheDuration:
-        m_cacheSeconds = has ? *static_cast<double *>(prop->data) : 0.0;
-        break;
     default:
         break;
     }
+}
+
+void MpvPlayer::readTracks() const
+{
+    MediaTrackList audio = trackHead();
+    MediaTrackList subs = trackHead();
+    mpv_node node{};
+    if (m_mpv && mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &node) >= 0) {
+        if (node.format == MPV_FORMAT_NODE_ARRAY) {
+            for (int i = 0; i < node.u.list->num; ++i) {
+                const mpv_node &item = node.u.list->values[i];
+                if (item.format != MPV_FORMAT_NODE_MAP)
+                    continue;
+                const QString type = nodeString(item.u.list, "type");
+                MediaTrack track{QString::number(nodeInt(item.u.list, "id", 0)), nodeString(item.u.list, "title"),
+                                 nodeString(item.u.list, "lang"), nodeFlag(item.u.list, "selected")};
+                if (type == QLatin1String("audio"))
+                    audio.append(track);
+                else if (type == QLatin1String("sub"))
+                    subs.append(track);
+            }
+        }
+        mpv_free_node_contents(&node);
+    }
+    m_audioTracks = audio;
+    m_subtitleTracks = subs;
+}
+
+MediaTrackList MpvPlayer::audioTracks() const
+{
+    readTracks();
+    return m_audioTracks;
+}
+
+MediaTrackList MpvPlayer::subtitleTracks() const
+{
+    readTracks();
+    return m_subtitleTracks;
+}
+
+double MpvPlayer::buffered() const
+{
+    double seconds = 0.0;
+    if (m_mpv && m_entryFirst >= 0)
+        mpv_get_property(m_mpv, "demuxer-cache-duration", MPV_FORMAT_DOUBLE, &seconds);
+    return seconds;
 }
 
 void MpvPlayer::resetMediaState()
@@ -478,7 +496,6 @@ void MpvPlayer::resetMediaState()
     m_opening = false;
     m_loaded = false;
     m_pausedForCache = false;
-    m_cacheSeconds = 0.0;
 }
 
 bool MpvPlayer::buffering() const

@@ -62,15 +62,15 @@ public:
     void setRate(double rate) override;
     bool loop() const override { return m_loop; }
     void setLoop(bool loop) override;
-    MediaTrackList audioTracks() const override { return m_audioTracks; }
-    MediaTrackList subtitleTracks() const override { return m_subtitleTracks; }
+    MediaTrackList audioTracks() const override;
+    MediaTrackList subtitleTracks() const override;
     QString currentAudioTrack() const override { return m_audioTrack; }
     QString currentSubtitleTrack() const override { return m_subtitleTrack; }
     void setAudioTrack(const QString &id) override;
     void setSubtitleTrack(const QString &id) override;
     double position() const override { return m_position; }
     double duration() const override { return m_duration; }
-    double buffered() const override { return m_cacheSeconds; }
+    double buffered() const override;
     bool buffering() const override;
     bool playing() const override;
     bool completed() const override { return m_eof; }
@@ -132,14 +132,14 @@ private:
     double m_rate = 1.0;
     double m_position = 0.0;
     double m_duration = 0.0;
-    double m_cacheSeconds = 0.0;
     int m_width = 0;
     int m_height = 0;
     QString m_subText;
     QString m_audioTrack = QStringLiteral("auto");
     QString m_subtitleTrack = QStringLiteral("auto");
-    MediaTrackList m_audioTracks;
-    MediaTrackList m_subtitleTracks;
+    void readTracks() const;
+    mutable MediaTrackList m_audioTracks;
+    mutable MediaTrackList m_subtitleTracks;
     QString m_lastError;
     bool m_lastPlaying = false;
     bool m_lastBuffering = false;
