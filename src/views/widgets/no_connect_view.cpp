@@ -21,7 +21,7 @@ namespace {
 QString retryText()
 {
     const auto &l10n = appLocalizations();
-    return (l10n.contains(u"retry") ? l10n.text(u"retry") : QStringLiteral("Retry")).toUpper();
+    return l10n.text(u"retry").toUpper();
 }
 
 QLabel *centredText(const QString &text, QWidget *parent)
