@@ -2,8 +2,8 @@
 //   (a) cold: a new engine instance opens a channel;
 //   (b) switch: a playing instance opens the next channel.
 // The same run measures a minimal program that drives libmpv directly with the same options,
-// rendering into an offscreen framebuffer with no interface, and the memory of the instance after
-// 10 and after 100 switches.
+// rendering through the same render API with no interface, and the memory of the instance after
+// 10 and after 100 switches. The minimal program presents its frames in a bare OpenGL window.
 //
 // Usage: zap_bench [channel.ts [seconds]]   (run under xvfb-run or on a desktop)
 // Without a file, two 30-second channels are generated with ffmpeg.
@@ -22,13 +22,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
@@ -157,26 +155,25 @@ class MinimalRig
 public:
     MinimalRig()
     {
+        m_surface.setSurfaceType(QSurface::OpenGLSurface);
+        m_surface.resize(kWidth, kHeight);
+        m_surface.show();
         m_context.create();
-        m_surface.setFormat(m_context.format());
-        m_surface.create();
         m_context.makeCurrent(&m_surface);
-        m_fbo = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight);
     }
     ~MinimalRig()
     {
         close();
-        m_fbo.reset();
         m_context.doneCurrent();
     }
 
     // The same options as the player's engine, with the picture drawn through the render API.
-    void create()
+    void create(MpvPlayer::Buffer buffer = MpvPlayer::Buffer::own)
     {
         m_context.makeCurrent(&m_surface);
         m_mpv = mpv_create();
         const QByteArray whitelist = "protocol_whitelist=[" + MpvPlayer::protocolWhitelist(false).toLatin1() + "]";
-        const QByteArray bytes = QByteArray::number(MpvPlayer::bufferBytes(MpvPlayer::Buffer::own));
+        const QByteArray bytes = QByteArray::number(MpvPlayer::bufferBytes(buffer));
         const std::pair<const char *, QByteArray> options[] = {
             {"vo", "libmpv"}, {"terminal", "no"}, {"config", "no"}, {"msg-level", "all=error"},
             {"ytdl", "no"}, {"load-scripts", "no"}, {"osc", "no"}, {"input-default-bindings", "no"},
@@ -281,13 +278,13 @@ private:
                     return false;
             }
             if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) {
-                mpv_opengl_fbo fbo{int(m_fbo->handle()), kWidth, kHeight, 0};
+                mpv_opengl_fbo fbo{int(m_context.defaultFramebufferObject()), kWidth, kHeight, 0};
                 int flip = 1;
                 mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                              {MPV_RENDER_PARAM_FLIP_Y, &flip},
                                              {MPV_RENDER_PARAM_INVALID, nullptr}};
                 mpv_render_context_render(m_render, params);
-                m_context.functions()->glFlush();
+                m_context.swapBuffers(&m_surface);
                 if (loaded)
                     return true;
             }
@@ -311,8 +308,8 @@ private:
     }
 
     QOpenGLContext m_context;
-    QOffscreenSurface m_surface;
-    std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
+    QWindow m_surface; // a bare window: the picture is presented, but there is no interface
+
     mpv_handle *m_mpv = nullptr;
     mpv_render_context *m_render = nullptr;
     std::mutex m_mutex;
@@ -382,7 +379,7 @@ int main(int argc, char **argv)
             coldPlayer.push_back(wrapper.cold(channel(i)));
         }
 
-        minimal.create();
+        minimal.create(MpvPlayer::Buffer::shared);
         minimal.zap(channel(0).toUtf8());
         MpvPlayer engine(MpvPlayer::Buffer::shared);
         wrapper.watch(&engine);
