@@ -54,7 +54,8 @@ TEST(NetworkImage, OneDownloadForManyViewsThenDiskCache)
     loader.clearMemory();
     QSignalSpy loaded(&loader, &NetworkImageLoader::loaded);
     loader.request(url);
-    ASSERT_TRUE(loaded.wait(20000));
+    // A fast disk read can finish before request() returns.
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000));
     EXPECT_FALSE(loader.cached(url).isNull());
     EXPECT_EQ(requestsFor(server, path), 1);
 }
