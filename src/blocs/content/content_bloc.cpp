@@ -26,6 +26,35 @@ auto findById(const List &list, const QString &id) -> typename List::value_type
     return nullptr;
 }
 
+// Applies mark to the movie, series or channel record with that id; false when there is none
+// (episodes live in the series state).
+template <typename Mark>
+bool markRecord(ContentState &state, ContentsType kind, const QString &id, Mark mark)
+{
+    switch (kind) {
+    case ContentsType::movie:
+        if (auto movie = findById(state.movies, id)) {
+            mark(*movie);
+            return true;
+        }
+        return false;
+    case ContentsType::series:
+        if (auto item = findById(state.series, id)) {
+            mark(*item);
+            return true;
+        }
+        return false;
+    case ContentsType::channel:
+        if (auto channel = findById(state.channels, id)) {
+            mark(*channel);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString toString(ContentProcessStatus status)
@@ -169,28 +198,8 @@ QCoro::Task<void> ContentBloc::onLiked(ContentsType contentType, QString id, boo
         co_return;
 
     ContentState next = state();
-    switch (contentType) {
-    case ContentsType::movie:
-        if (auto movie = findById(next.movies, id))
-            movie->liked = liked;
-        else
-            co_return;
-        break;
-    case ContentsType::series:
-        if (auto item = findById(next.series, id))
-            item->liked = liked;
-        else
-            co_return;
-        break;
-    case ContentsType::channel:
-        if (auto channel = findById(next.channels, id))
-            channel->liked = liked;
-        else
-            co_return;
-        break;
-    default:
-        co_return; // episodes live in the series state
-    }
+    if (!markRecord(next, contentType, id, [liked](auto &record) { record.liked = liked; }))
+        co_return;
     next.status = ContentProcessStatus::LIKED;
     emitState(std::move(next));
 }
@@ -209,28 +218,10 @@ QCoro::Task<void> ContentBloc::onWatched(ContentsType contentType, QString id)
         co_return;
 
     ContentState next = state();
-    switch (contentType) {
-    case ContentsType::movie:
-        if (auto movie = findById(next.movies, id))
-            movie->watched = true;
-        else
-            co_return;
-        break;
-    case ContentsType::series:
-        if (auto item = findById(next.series, id))
-            item->watched = true;
-        else
-            co_return;
-        break;
-    case ContentsType::channel:
-        if (auto channel = findById(next.channels, id))
-            channel->watched = true;
-        else
-            co_return;
-        break;
-    default:
-        break;
-    }
+    const bool listed = contentType == ContentsType::movie || contentType == ContentsType::series
+                        || contentType == ContentsType::channel;
+    if (!markRecord(next, contentType, id, [](auto &record) { record.watched = true; }) && listed)
+        co_return;
     next.status = ContentProcessStatus::WATCHED;
     emitState(std::move(next));
 }

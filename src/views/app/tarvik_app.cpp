@@ -21,15 +21,7 @@ TarvikApp::TarvikApp(AppWindow *window, QObject *parent)
 
 const QStringList &TarvikApp::languageCodes()
 {
-    static const QStringList codes = {
-        QStringLiteral("ar"), QStringLiteral("fr"), QStringLiteral("pt_BR"), QStringLiteral("es"),
-        QStringLiteral("th"), QStringLiteral("tr"), QStringLiteral("el"),    QStringLiteral("sk"),
-        QStringLiteral("da"), QStringLiteral("en"), QStringLiteral("it"),    QStringLiteral("sr"),
-        QStringLiteral("hi"), QStringLiteral("de"), QStringLiteral("pl"),    QStringLiteral("pt"),
-        QStringLiteral("sq"), QStringLiteral("bg"), QStringLiteral("uk"),    QStringLiteral("nl"),
-        QStringLiteral("id"), QStringLiteral("ru"), QStringLiteral("sv"),    QStringLiteral("zh"),
-    };
-    return codes;
+    return supportedLanguageCodes();
 }
 
 QString TarvikApp::systemLanguageCode()
