@@ -50,6 +50,9 @@ class MpvPlayerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // These engines draw nothing. Without a display the sound libraries do not look for a
+        // sound server through X11 (which, with no server to find, slows and stalls many engines).
+        qunsetenv("DISPLAY");
         s_dir = new QTemporaryDir;
         ASSERT_TRUE(s_dir->isValid());
         ASSERT_TRUE(mediafixture::makeMovie(s_dir->path()));
