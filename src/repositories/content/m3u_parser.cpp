@@ -108,7 +108,7 @@ bool endsWithKey(const char *begin, const char *eq, std::string_view key)
 // The first line of an entry holds about a dozen quotes in a couple of hundred bytes: one
 // vector pass finds them all, where a library call per quote costs more than the search.
 template <typename F>
-void forEachQuote(std::string_view line, F f)
+[[gnu::always_inline]] inline void forEachQuote(std::string_view line, F f)
 {
     const char *const data = line.data();
     const size_t n = line.size();
@@ -138,7 +138,7 @@ Attributes readAttributes(std::string_view line)
     // Every quote may open a value (when `key=` precedes it) and close the one before it.
     std::string_view *open = nullptr;
     size_t openAt = 0;
-    forEachQuote(line, [&](size_t at) {
+    forEachQuote(line, [&](size_t at) __attribute__((always_inline)) {
         if (open) {
             *open = line.substr(openAt + 1, at - openAt - 1);
             open = nullptr;
@@ -192,16 +192,24 @@ class CategoryIndex
 public:
     const QString &idFor(std::string_view text, CategoryModelList &list)
     {
+        // Playlists list a group's entries together: the last one found usually matches.
+        if (m_last && text == m_lastText)
+            return *m_last;
         auto it = m_ids.find(text);
-        if (it != m_ids.end())
-            return it->second;
-        QString id = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        list.append(makeCategory(id, id));
-        return m_ids.emplace(text, std::move(id)).first->second;
+        if (it == m_ids.end()) {
+            QString id = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            list.append(makeCategory(id, id));
+            it = m_ids.emplace(text, std::move(id)).first;
+        }
+        m_lastText = it->first;
+        m_last = &it->second;
+        return *m_last;
     }
 
 private:
     std::unordered_map<std::string_view, QString> m_ids;
+    std::string_view m_lastText;
+    const QString *m_last = nullptr;
 };
 
 void setViewOr(LazyString &field, std::string_view text, const QString &fallbackIfEmpty)
