@@ -16,6 +16,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -143,12 +144,21 @@ SortKey sortKeyOf(const BoxKey &key, quint32 index)
 
 // Builds the index from the frames in file order and returns the superseded count. Sorting
 // once and appending in key order is far cheaper than inserting frame by frame.
-quint64 Box::buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index)
+quint64 Box::buildIndex(Index &frames, const std::vector<bool> &deletions, Index &index)
 {
+    // A file written in key order (the usual case after a bulk load) is the index already.
+    bool inOrder = std::find(deletions.begin(), deletions.end(), true) == deletions.end();
+    for (size_t i = 1; inOrder && i < frames.size(); ++i)
+        inOrder = frames[i - 1].first < frames[i].first;
+    if (inOrder) {
+        index = std::move(frames);
+        return 0;
+    }
+
     std::vector<SortKey> order;
     order.reserve(frames.size());
     for (size_t i = 0; i < frames.size(); ++i)
-        order.push_back(sortKeyOf(frames[i].key, quint32(i)));
+        order.push_back(sortKeyOf(frames[i].first, quint32(i)));
     auto keyLess = [&frames](const SortKey &a, const SortKey &b) {
         if (a.kind != b.kind)
             return a.kind < b.kind;
@@ -157,8 +167,8 @@ quint64 Box::buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index)
         if (a.low != b.low)
             return a.low < b.low;
         if (a.kind == 1) {
-            const QByteArray &x = frames[a.index].key.str;
-            const QByteArray &y = frames[b.index].key.str;
+            const QByteArray &x = frames[a.index].first.str;
+            const QByteArray &y = frames[b.index].first.str;
             if (x.size() > 16 && y.size() > 16) {
                 const qsizetype n = std::min(x.size(), y.size()) - 16;
                 const int c = std::memcmp(x.constData() + 16, y.constData() + 16, size_t(n));
@@ -179,6 +189,7 @@ quint64 Box::buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index)
     });
 
     quint64 superseded = 0;
+    index.reserve(order.size());
     for (size_t i = 0; i < order.size();) {
         size_t end = i + 1;
         while (end < order.size() && !keyLess(order[i], order[end]))
@@ -187,14 +198,13 @@ quint64 Box::buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index)
         // counts as superseded.
         bool live = false;
         for (size_t j = i; j < end; ++j) {
-            const bool deletion = frames[order[j].index].deletion;
+            const bool deletion = deletions[order[j].index];
             if (live)
                 ++superseded;
             live = !deletion;
         }
-        BoxFrame::Parsed &last = frames[order[end - 1].index];
         if (live)
-            index.emplace_hint(index.end(), std::move(last.key), Entry{last.offset, last.length, std::move(last.value)});
+            index.push_back(std::move(frames[order[end - 1].index]));
         i = end;
     }
     return superseded;
@@ -322,15 +332,19 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
     const quint64 size = quint64(st.st_size);
 
     FileSource source(box->m_fd);
-    std::vector<BoxFrame::Parsed> frames;
+    Index frames;
+    std::vector<bool> deletions;
     // Room for as many frames as small entries could fill the file with, so the vector never
     // moves its elements; untouched capacity costs address space only.
     frames.reserve(size_t(std::min<quint64>(size / 40 + 16, 1u << 22)));
     const BoxFrame::ScanResult scan =
-        BoxFrame::scan(source, size, [&frames](BoxFrame::Parsed &&frame) { frames.push_back(std::move(frame)); });
+        BoxFrame::scan(source, size, [&frames, &deletions](BoxFrame::Parsed &&frame) {
+            frames.emplace_back(std::move(frame.key), Entry{frame.offset, frame.length, std::move(frame.value)});
+            deletions.push_back(frame.deletion);
+        });
     if (!scan.error.isEmpty())
         return fail(scan.error);
-    const quint64 superseded = buildIndex(frames, box->m_index);
+    const quint64 superseded = buildIndex(frames, deletions, box->m_index);
     if (scan.validEnd < size) {
         std::fprintf(stderr, "Recovering corrupted box.\n");
         if (::ftruncate(box->m_fd, off_t(scan.validEnd)) != 0)
@@ -349,8 +363,7 @@ Box::~Box()
 void Box::close()
 {
     closeFiles();
-    m_index.clear();
-    m_pool.release();
+    Index().swap(m_index);
     m_superseded = 0;
     m_writeOffset = 0;
     auto &boxes = openBoxes();
@@ -381,9 +394,74 @@ BoxStatus Box::ensureOpen() const
     return {};
 }
 
+namespace {
+
+template <typename It>
+It lowerBound(It begin, It end, const BoxKey &key)
+{
+    return std::lower_bound(begin, end, key, [](const auto &e, const BoxKey &k) { return e.first < k; });
+}
+
+} // namespace
+
+Box::Index::const_iterator Box::find(const BoxKey &key) const
+{
+    auto it = lowerBound(m_index.begin(), m_index.end(), key);
+    return it != m_index.end() && it->first == key ? it : m_index.end();
+}
+
+Box::Index::iterator Box::find(const BoxKey &key)
+{
+    auto it = lowerBound(m_index.begin(), m_index.end(), key);
+    return it != m_index.end() && it->first == key ? it : m_index.end();
+}
+
+void Box::assign(const BoxKey &key, const Entry *entry)
+{
+    auto it = lowerBound(m_index.begin(), m_index.end(), key);
+    const bool found = it != m_index.end() && it->first == key;
+    if (found && entry)
+        it->second = *entry;
+    else if (found)
+        m_index.erase(it);
+    else if (entry)
+        m_index.insert(it, {key, *entry});
+}
+
+// Applies a batch of puts in one merge, so a big batch of new keys costs one pass over the
+// index rather than one shift per key.
+void Box::applyPuts(const QList<Pending> &frames, quint64 offset)
+{
+    const auto oldEnd = qsizetype(m_index.size());
+    Index fresh;
+    for (const Pending &f : frames) {
+        const quint64 length = BoxFrame::Writer::frameLength(f.keyBytes, f.valueBytes);
+        Entry e{offset, quint32(length), *f.value};
+        offset += length;
+        auto it = lowerBound(m_index.begin(), m_index.begin() + oldEnd, f.key);
+        if (it != m_index.begin() + oldEnd && it->first == f.key) {
+            it->second = std::move(e);
+            ++m_superseded;
+        } else {
+            fresh.emplace_back(f.key, std::move(e));
+        }
+    }
+    auto less = [](const auto &a, const auto &b) { return a.first < b.first; };
+    std::stable_sort(fresh.begin(), fresh.end(), less);
+    for (size_t i = 0; i < fresh.size();) {
+        size_t end = i + 1;
+        while (end < fresh.size() && fresh[end].first == fresh[i].first)
+            ++end;
+        m_superseded += end - i - 1; // the last put of a key wins
+        m_index.push_back(std::move(fresh[end - 1]));
+        i = end;
+    }
+    std::inplace_merge(m_index.begin(), m_index.begin() + oldEnd, m_index.end(), less);
+}
+
 std::optional<BoxValue> Box::get(const BoxKey &key) const
 {
-    auto it = m_index.find(key);
+    auto it = find(key);
     if (it == m_index.end())
         return std::nullopt;
     return it->second.value;
@@ -424,7 +502,7 @@ BoxStatus Box::remove(const BoxKey &key)
 {
     if (auto s = ensureOpen(); !s)
         return s;
-    if (!m_index.count(key))
+    if (find(key) == m_index.end())
         return {};
     QString error;
     auto kb = BoxFrame::keySize(key, &error);
@@ -440,43 +518,50 @@ BoxStatus Box::write(const QList<Pending> &frames)
     if (frames.isEmpty())
         return {};
 
+    quint64 offset = m_writeOffset;
+    for (const Pending &f : frames) {
+        const quint64 length = BoxFrame::Writer::frameLength(f.keyBytes, f.valueBytes);
+        if (length > 0xFFFFFFFFull)
+            return BoxStatus::failure(QStringLiteral("Value too large."));
+        offset += length;
+    }
+
     // The index changes first, so readers see the new values at once; undone if the file
-    // write fails.
+    // write fails. A big batch of puts is merged at once and undone from a copy.
     struct Undo {
         BoxKey key;
         std::optional<Entry> previous;
     };
     std::vector<Undo> undo;
-    undo.reserve(size_t(frames.size()));
+    std::optional<Index> before;
     const quint64 supersededBefore = m_superseded;
-    quint64 offset = m_writeOffset;
-    for (const Pending &f : frames) {
-        const quint64 length = BoxFrame::Writer::frameLength(f.keyBytes, f.valueBytes);
-        if (length > 0xFFFFFFFFull) {
-            for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
-                if (u->previous)
-                    m_index[u->key] = *u->previous;
-                else
-                    m_index.erase(u->key);
-            }
-            m_superseded = supersededBefore;
-            return BoxStatus::failure(QStringLiteral("Value too large."));
-        }
-        auto it = m_index.find(f.key);
-        undo.push_back(Undo{f.key, it != m_index.end() ? std::optional<Entry>(it->second) : std::nullopt});
-        if (f.value) {
-            Entry e{offset, quint32(length), *f.value};
-            if (it != m_index.end()) {
-                it->second = std::move(e);
+    const bool batch = frames.size() > 32 && quint64(frames.size()) * 8 >= m_index.size()
+        && std::all_of(frames.begin(), frames.end(), [](const Pending &f) { return f.value != nullptr; });
+    if (batch) {
+        before = m_index;
+        applyPuts(frames, m_writeOffset);
+    } else {
+        undo.reserve(size_t(frames.size()));
+        quint64 at = m_writeOffset;
+        for (const Pending &f : frames) {
+            const quint64 length = BoxFrame::Writer::frameLength(f.keyBytes, f.valueBytes);
+            auto it = lowerBound(m_index.begin(), m_index.end(), f.key);
+            const bool found = it != m_index.end() && it->first == f.key;
+            undo.push_back(Undo{f.key, found ? std::optional<Entry>(it->second) : std::nullopt});
+            if (f.value) {
+                Entry e{at, quint32(length), *f.value};
+                if (found) {
+                    it->second = std::move(e);
+                    ++m_superseded;
+                } else {
+                    m_index.insert(it, {f.key, std::move(e)});
+                }
+            } else if (found) {
+                m_index.erase(it);
                 ++m_superseded;
-            } else {
-                m_index.emplace(f.key, std::move(e));
             }
-        } else if (it != m_index.end()) {
-            m_index.erase(it);
-            ++m_superseded;
+            at += length;
         }
-        offset += length;
     }
 
     quint64 position = m_writeOffset;
@@ -502,12 +587,10 @@ BoxStatus Box::write(const QList<Pending> &frames)
     if (!ok || position != offset) {
         // Cut off whatever part of the frames reached the file and restore the index.
         (void)::ftruncate(m_fd, off_t(m_writeOffset));
-        for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
-            if (u->previous)
-                m_index[u->key] = *u->previous;
-            else
-                m_index.erase(u->key);
-        }
+        if (before)
+            m_index = std::move(*before);
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u)
+            assign(u->key, u->previous ? &*u->previous : nullptr);
         m_superseded = supersededBefore;
         return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(writeErrno)));
     }
@@ -595,13 +678,10 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
         return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(e)));
     }
 
-    Entry entry{start, quint32(frameLength), value};
-    if (auto it = m_index.find(key); it != m_index.end()) {
-        it->second = std::move(entry);
+    const Entry entry{start, quint32(frameLength), value};
+    if (find(key) != m_index.end())
         ++m_superseded;
-    } else {
-        m_index.emplace(key, std::move(entry));
-    }
+    assign(key, &entry);
     m_writeOffset = start + frameLength;
     if (compactionDue())
         compact();

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <map>
-#include <memory_resource>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -44,8 +42,9 @@ public:
         quint32 length = 0;
         BoxValue value;
     };
-    // Nodes come from a pool owned by the box: opening a big box allocates no node on its own.
-    using Index = std::pmr::map<BoxKey, Entry>;
+    // One sorted vector: built in a single pass at open and freed in one sweep at close, with
+    // no node per key.
+    using Index = std::vector<std::pair<BoxKey, Entry>>;
 
     static QCoro::Task<OpenResult> open(const QString &name, const QString &directory);
     static OpenResult openSync(const QString &name, const QString &directory);
@@ -64,7 +63,7 @@ public:
 
     std::optional<BoxValue> get(const BoxKey &key) const;
     std::optional<BoxValue> get(const QString &key) const { return get(BoxKey::fromString(key)); }
-    bool contains(const BoxKey &key) const { return m_index.count(key) != 0; }
+    bool contains(const BoxKey &key) const { return find(key) != m_index.end(); }
     qsizetype size() const { return qsizetype(m_index.size()); }
     // Every live entry, in key order.
     const Index &entries() const { return m_index; }
@@ -92,7 +91,12 @@ private:
     };
 
     Box() = default;
-    static quint64 buildIndex(std::vector<BoxFrame::Parsed> &frames, Index &index);
+    Index::const_iterator find(const BoxKey &key) const;
+    Index::iterator find(const BoxKey &key);
+    // Sets or (entry == nullptr) removes the entry of a key.
+    void assign(const BoxKey &key, const Entry *entry);
+    void applyPuts(const QList<Pending> &frames, quint64 offset);
+    static quint64 buildIndex(Index &frames, const std::vector<bool> &deletions, Index &index);
     static OpenResult load(const QString &name, const QString &directory);
     static QString registryKey(const QString &name, const QString &directory);
     BoxStatus write(const QList<Pending> &frames);
@@ -111,7 +115,6 @@ private:
     quint64 m_writeOffset = 0;
     quint64 m_superseded = 0;
     bool m_compacting = false;
-    std::pmr::unsynchronized_pool_resource m_pool;
-    Index m_index{&m_pool};
+    Index m_index;
     QByteArray m_scratch;
 };
