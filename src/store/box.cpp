@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <zlib.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +338,16 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
     // Room for as many frames as small entries could fill the file with, so the vector never
     // moves its elements; untouched capacity costs address space only.
     frames.reserve(size_t(std::min<quint64>(size / 40 + 16, 1u << 22)));
+#if defined(MADV_HUGEPAGE)
+    {
+        // The index is filled once, front to back: huge pages fault it in far faster.
+        constexpr quintptr kHuge = 2 << 20;
+        const quintptr begin = (quintptr(frames.data()) + kHuge - 1) & ~(kHuge - 1);
+        const quintptr end = (quintptr(frames.data() + frames.capacity())) & ~(kHuge - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    }
+#endif
     const BoxFrame::ScanResult scan =
         BoxFrame::scan(source, size, [&frames, &deletions](BoxFrame::Parsed &&frame) {
             frames.emplace_back(std::move(frame.key), Entry{frame.offset, frame.length, std::move(frame.value)});

@@ -868,11 +868,15 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
                 adviseHugePages(text);
                 const qsizetype have = std::min(n, bufLen - bufPos - header - 5);
                 std::memcpy(text.data(), p + header + 5, size_t(have));
+                crc = crcOf(crc, text.constData(), have);
                 qsizetype filled = have;
+                // Checksummed piece by piece while each piece is still in the cache.
+                constexpr qsizetype kPiece = 512 * 1024;
                 while (filled < n) {
-                    const qint64 got = source.read(text.data() + filled, n - filled);
+                    const qint64 got = source.read(text.data() + filled, std::min(kPiece, n - filled));
                     if (got <= 0)
                         break;
+                    crc = crcOf(crc, text.constData() + filled, qsizetype(got));
                     filled += qsizetype(got);
                 }
                 char stored[4];
@@ -886,7 +890,6 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
                 bufPos = bufLen = 0;
                 if (filled < n || storedHave < 4)
                     break;
-                crc = crcOf(crc, text.constData(), n);
                 if (crc != readU32(stored))
                     break;
                 Parsed parsed;
