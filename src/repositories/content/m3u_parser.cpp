@@ -277,6 +277,7 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
     size_t pos = findIn(all, kExtinf, begin);
     qint64 entryId = firstId - 1;
     std::string key;
+    std::string seriesId; // reused: most titles outgrow a string's inline room
     while (pos != std::string_view::npos) {
         ++entryId;
         const size_t start = pos + kExtinf.size();
@@ -361,8 +362,7 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
                 continue;
             const int seasonNumber = (name[marker + 1] - '0') * 10 + (name[marker + 2] - '0');
             const std::string_view seriesTitle = name.substr(0, marker);
-            std::string seriesId;
-            seriesId.reserve(seriesTitle.size());
+            seriesId.clear();
             for (char c : seriesTitle) {
                 if (c != ' ' && c != '-')
                     seriesId += c;
@@ -380,7 +380,7 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
                 lastSeries = s.get();
                 if (pending)
                     pending->seriesIds.push_back(seriesId);
-                lastSeriesId = std::move(seriesId);
+                lastSeriesId.swap(seriesId);
                 out.series.append(std::move(s));
             }
             const QString &seasonText = seasonNumbers[seasonNumber];
