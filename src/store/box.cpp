@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,8 +87,45 @@ public:
             return got;
         }
     }
+    // A big value is read and checksummed in two halves on two threads: faulting in fresh
+    // memory, copying and checksumming dominate the open of a box holding one.
+    qint64 readChecked(char *dst, qint64 n, quint32 *crc) override
+    {
+        const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
+        if (n < (16 << 20) || start < 0)
+            return Source::readChecked(dst, n, crc);
+        const qint64 half = n / 2;
+        qint64 secondGot = 0;
+        quint32 secondCrc = 0;
+        std::thread second([&] { secondGot = readAt(dst + half, n - half, start + half, &secondCrc); });
+        const qint64 firstGot = readAt(dst, half, start, crc);
+        second.join();
+        if (firstGot < half) {
+            ::lseek(m_fd, start + firstGot, SEEK_SET);
+            return firstGot;
+        }
+        *crc = quint32(crc32_combine(*crc, secondCrc, z_off_t(secondGot)));
+        ::lseek(m_fd, start + half + secondGot, SEEK_SET);
+        return half + secondGot;
+    }
 
 private:
+    qint64 readAt(char *dst, qint64 n, off_t at, quint32 *crc)
+    {
+        constexpr qint64 kPiece = 512 * 1024;
+        qint64 filled = 0;
+        while (filled < n) {
+            const ssize_t got = ::pread(m_fd, dst + filled, size_t(std::min(kPiece, n - filled)), at + filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            *crc = BoxCrc::update(*crc, dst + filled, got);
+            filled += got;
+        }
+        return filled;
+    }
+
     int m_fd;
 };
 

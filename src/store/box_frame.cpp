@@ -479,6 +479,21 @@ QByteArray encode(const BoxKey &key, const BoxValue *value, QString *error)
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+qint64 Source::readChecked(char *dst, qint64 n, quint32 *crc)
+{
+    // Checksummed piece by piece while each piece is still in the cache.
+    constexpr qint64 kPiece = 512 * 1024;
+    qint64 filled = 0;
+    while (filled < n) {
+        const qint64 got = read(dst + filled, std::min(kPiece, n - filled));
+        if (got <= 0)
+            break;
+        *crc = crcOf(*crc, dst + filled, qsizetype(got));
+        filled += got;
+    }
+    return filled;
+}
+
 qint64 MemorySource::read(char *dst, qint64 n)
 {
     const qint64 k = std::min(n, m_size - m_pos);
@@ -869,16 +884,7 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
                 const qsizetype have = std::min(n, bufLen - bufPos - header - 5);
                 std::memcpy(text.data(), p + header + 5, size_t(have));
                 crc = crcOf(crc, text.constData(), have);
-                qsizetype filled = have;
-                // Checksummed piece by piece while each piece is still in the cache.
-                constexpr qsizetype kPiece = 512 * 1024;
-                while (filled < n) {
-                    const qint64 got = source.read(text.data() + filled, std::min(kPiece, n - filled));
-                    if (got <= 0)
-                        break;
-                    crc = crcOf(crc, text.constData() + filled, qsizetype(got));
-                    filled += qsizetype(got);
-                }
+                const qsizetype filled = have + qsizetype(source.readChecked(text.data() + have, n - have, &crc));
                 char stored[4];
                 qsizetype storedHave = 0;
                 while (filled == n && storedHave < 4) {

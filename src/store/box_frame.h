@@ -87,6 +87,9 @@ public:
     virtual ~Source() = default;
     // Reads up to n bytes; returns how many (0 at the end, -1 on error).
     virtual qint64 read(char *dst, qint64 n) = 0;
+    // Reads up to n bytes (fewer only at the end or on error) and continues *crc over them;
+    // returns how many were read.
+    virtual qint64 readChecked(char *dst, qint64 n, quint32 *crc);
 };
 
 class MemorySource : public Source
