@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -242,17 +241,10 @@ void prependSeriesOrChannel(CategoryModelList &list)
 
 namespace {
 
-// Ids of a range parsed before the entries ahead of it are counted: numbered from 0, with the
-// marks that depend on them left for settleIds. Lists in the order of the records.
-struct PendingIds {
-    std::vector<qint64> movies, episods, channels;
-    std::vector<std::string> seriesIds; // one per series record
-};
-
 // Parses the entries that start in [begin, all.size()); the first one has the id firstId.
-// Categories come without the synthetic ones. Stores the number of entries seen in *entries.
+// Categories come without the synthetic ones.
 M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::string_view all, size_t begin,
-    qint64 firstId, const M3uMarks &marks, PendingIds *pending = nullptr, qint64 *entries = nullptr)
+    qint64 firstId, const M3uMarks &marks)
 {
     M3uContents out;
     out.ok = true;
@@ -335,12 +327,8 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             setViewOr(m->title, name, unknownText());
             setViewOr(m->icon, logo, QString());
             m->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
-            if (pending) {
-                pending->movies.push_back(entryId);
-            } else {
-                m->liked = marks.favoriteMovies.contains(idText);
-                m->watched = marks.watchedMovies.contains(idText);
-            }
+            m->liked = marks.favoriteMovies.contains(idText);
+            m->watched = marks.watchedMovies.contains(idText);
             out.movies.append(std::move(m));
             continue;
         }
@@ -378,8 +366,6 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
                 s->liked = marks.favoriteSeries.contains(seriesId);
                 s->watched = marks.watchedSeries.contains(seriesId);
                 lastSeries = s.get();
-                if (pending)
-                    pending->seriesIds.push_back(seriesId);
                 lastSeriesId.swap(seriesId);
                 out.series.append(std::move(s));
             }
@@ -397,13 +383,9 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             setViewOr(e->icon, logo, QString());
             e->season = seasonText;
             e->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
-            if (pending) {
-                pending->episods.push_back(entryId);
-            } else {
-                key.assign(lastSeriesId).append(1, '-').append(idText);
-                e->liked = marks.favoriteEpisods.contains(key);
-                e->watched = marks.watchedEpisods.contains(key);
-            }
+            key.assign(lastSeriesId).append(1, '-').append(idText);
+            e->liked = marks.favoriteEpisods.contains(key);
+            e->watched = marks.watchedEpisods.contains(key);
             lastSeries->episods.append(std::move(e));
             continue;
         }
@@ -422,56 +404,23 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
         setViewOr(c->icon, logo, QString());
         c->categoryId = channelCategories.idFor(cut, out.channelCategories);
         c->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
-        if (pending) {
-            pending->channels.push_back(entryId);
-        } else {
-            c->liked = marks.favoriteChannels.contains(idText);
-            c->watched = marks.watchedChannels.contains(idText);
-        }
+        c->liked = marks.favoriteChannels.contains(idText);
+        c->watched = marks.watchedChannels.contains(idText);
         out.channels.append(std::move(c));
     }
 
-    if (entries)
-        *entries = entryId - firstId + 1;
     return out;
 }
 
-// Gives the records of a pending range their ids, offset by the entries ahead of it, and the
-// marks that go by them.
-void settleIds(M3uContents &range, const PendingIds &pending, qint64 offset, const M3uMarks &marks)
+qint64 countEntries(std::string_view text)
 {
-    char buffer[24];
-    const auto idText = [&buffer](qint64 id) {
-        return std::string_view(buffer, size_t(std::to_chars(buffer, buffer + sizeof buffer, id).ptr - buffer));
-    };
-    for (qsizetype i = 0; i < range.movies.size(); ++i) {
-        ContentModel &m = *range.movies[i];
-        const qint64 id = pending.movies[size_t(i)] + offset;
-        m.id.setNumber(id);
-        const std::string_view text = idText(id);
-        m.liked = marks.favoriteMovies.contains(text);
-        m.watched = marks.watchedMovies.contains(text);
+    qint64 count = 0;
+    size_t pos = findIn(text, kExtinf);
+    while (pos != std::string_view::npos) {
+        ++count;
+        pos = findIn(text, kExtinf, pos + kExtinf.size());
     }
-    for (qsizetype i = 0; i < range.channels.size(); ++i) {
-        ChannelModel &c = *range.channels[i];
-        const qint64 id = pending.channels[size_t(i)] + offset;
-        c.id.setNumber(id);
-        const std::string_view text = idText(id);
-        c.liked = marks.favoriteChannels.contains(text);
-        c.watched = marks.watchedChannels.contains(text);
-    }
-    std::string key;
-    size_t next = 0;
-    for (qsizetype s = 0; s < range.series.size(); ++s) {
-        const std::string &seriesId = pending.seriesIds[size_t(s)];
-        for (const auto &e : range.series[s]->episods) {
-            const qint64 id = pending.episods[next++] + offset;
-            e->id.setNumber(id);
-            key.assign(seriesId).append(1, '-').append(idText(id));
-            e->liked = marks.favoriteEpisods.contains(key);
-            e->watched = marks.watchedEpisods.contains(key);
-        }
-    }
+    return count;
 }
 
 void appendCategories(CategoryModelList &to, const CategoryModelList &from)
@@ -523,7 +472,7 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks,
         return out;
 
     // Two halves split at an entry boundary, parsed side by side; the second half's ids start
-    // after the entries of the first, known once the first is done.
+    // after the entries of the first.
     size_t split = std::string_view::npos;
     if (text->size() >= parallelFromBytes)
         split = findIn(all, kExtinf, all.size() / 2);
@@ -531,15 +480,11 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks,
         out = parseRange(text, all, 0, 0, marks);
     } else {
         const std::string_view head = all.substr(0, split);
-        PendingIds pending;
         auto second = std::async(std::launch::async, [&] {
-            return parseRange(text, all, split, 0, marks, &pending);
+            return parseRange(text, all, split, countEntries(head), marks);
         });
-        qint64 headEntries = 0;
-        out = parseRange(text, head, 0, 0, marks, nullptr, &headEntries);
-        M3uContents tail = second.get();
-        settleIds(tail, pending, headEntries, marks);
-        merge(out, std::move(tail));
+        out = parseRange(text, head, 0, 0, marks);
+        merge(out, second.get());
     }
 
     if (!out.movieCategories.isEmpty())
