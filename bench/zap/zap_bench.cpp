@@ -176,7 +176,8 @@ public:
         const QByteArray bytes = QByteArray::number(MpvPlayer::bufferBytes(buffer));
         const std::pair<const char *, QByteArray> options[] = {
             {"vo", "libmpv"}, {"terminal", "no"}, {"config", "no"}, {"msg-level", "all=error"},
-            {"ytdl", "no"}, {"load-scripts", "no"}, {"osc", "no"}, {"input-default-bindings", "no"},
+            {"ytdl", "no"}, {"load-scripts", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+            {"load-auto-profiles", "no"}, {"ao", "pipewire,pulse,alsa"}, {"osc", "no"}, {"input-default-bindings", "no"},
             {"input-vo-keyboard", "no"}, {"force-window", "no"}, {"idle", "yes"}, {"keep-open", "yes"},
             {"volume-max", "200"}, {"demuxer-max-bytes", bytes}, {"demuxer-max-back-bytes", bytes},
             {"stream-lavf-o", whitelist}, {"demuxer-lavf-o", whitelist}, {"sub-visibility", "no"},

@@ -55,6 +55,9 @@ void holdEngineLog()
         mpv_set_option_string(h, "terminal", "no");
         mpv_set_option_string(h, "config", "no");
         mpv_set_option_string(h, "idle", "yes");
+        mpv_set_option_string(h, "load-stats-overlay", "no");
+        mpv_set_option_string(h, "load-osd-console", "no");
+        mpv_set_option_string(h, "load-auto-profiles", "no");
         mpv_set_option_string(h, "vo", "null");
         mpv_set_option_string(h, "ao", "null");
         if (mpv_initialize(h) < 0) {
@@ -187,6 +190,10 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         {"msg-level", "all=error"},
         {"ytdl", "no"},
         {"load-scripts", "no"},
+        // The built-in script helpers each start a Lua thread per engine and are never used here.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"osc", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
@@ -204,6 +211,10 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         {"audio-file-auto", "no"},
         // Decoding is in software; probing hardware interop libraries only costs time.
         {"gpu-hwdec-interop", "no"},
+#ifdef Q_OS_LINUX
+        // The desktop sound servers, then the device itself; skips the slow generic fallbacks.
+        {"ao", "pipewire,pulse,alsa"},
+#endif
     };
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value.constData());
