@@ -203,9 +203,9 @@ void HomeScreen::buildUi()
         int size;
     } topIconSpec[] = {{Search, "search.svg", 30}, {Account, "user.svg", 25}, {Settings, "setting.svg", 25},
                        {Notifications, "notification.svg", 25}};
-    for (const auto &spec : topIconSpec) {
-        auto *button = new IconBtn1(QString::fromLatin1(spec.asset), spec.size, topIcons);
-        m_tiles[spec.index] = button;
+    for (const auto &item : topIconSpec) {
+        auto *button = new IconBtn1(QString::fromLatin1(item.asset), item.size, topIcons);
+        m_tiles[item.index] = button;
         topIcons->add(button);
     }
     m_notificationButton = static_cast<IconBtn1 *>(m_tiles[Notifications]);
@@ -221,14 +221,14 @@ void HomeScreen::buildUi()
     } sectionSpec[] = {{LiveTv, "live_tv.svg", true},   {Movies, "movies.svg", true},
                        {Series, "series.svg", true},    {CatchUp, "catchup.svg", false},
                        {Favorites, "favorites.svg", false}, {Playlists, "playlists.svg", false}};
-    for (const auto &spec : sectionSpec) {
-        auto *tile = new IconBtn(QString(), QString::fromLatin1(spec.asset), content);
-        tile->setAxis(spec.large ? Qt::Vertical : Qt::Horizontal);
-        tile->setIconWidth(spec.large ? 96 : 40);
-        tile->setTextStyle(spec.large ? AppFonts::sized(fonts.headlineMedium, 26) : fonts.titleLarge);
+    for (const auto &item : sectionSpec) {
+        auto *tile = new IconBtn(QString(), QString::fromLatin1(item.asset), content);
+        tile->setAxis(item.large ? Qt::Vertical : Qt::Horizontal);
+        tile->setIconWidth(item.large ? 96 : 40);
+        tile->setTextStyle(item.large ? AppFonts::sized(fonts.headlineMedium, 26) : fonts.titleLarge);
         tile->setGrowBy(6);
-        m_tiles[spec.index] = tile;
-        m_sectionTiles[spec.index] = tile;
+        m_tiles[item.index] = tile;
+        m_sectionTiles[item.index] = tile;
     }
     auto *middle = new QVBoxLayout();
     middle->setSpacing(4);
@@ -259,9 +259,9 @@ void HomeScreen::buildUi()
         int index;
         const char *asset;
     } bottomSpec[] = {{LocalFile, "folder.png"}, {Reload, "refresh.svg"}, {Exit, "turnoff.svg"}};
-    for (const auto &spec : bottomSpec) {
-        auto *button = new IconBtn1(QString::fromLatin1(spec.asset), 25, bottomIcons);
-        m_tiles[spec.index] = button;
+    for (const auto &item : bottomSpec) {
+        auto *button = new IconBtn1(QString::fromLatin1(item.asset), 25, bottomIcons);
+        m_tiles[item.index] = button;
         bottomIcons->add(button);
     }
     bottom->addWidget(bottomIcons, 0, Qt::AlignRight | Qt::AlignVCenter);
