@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache git
-  qt6-base-dev libqt6opengl6-dev qt6-svg-dev qt6-httpserver-dev qt6-l10n-tools qt6-tools-dev-tools qcoro-qt6-dev
+  qt6-base-dev libqt6opengl6-dev qt6-svg-dev qcoro-qt6-dev
   libmpv-dev mpv ffmpeg libqrencode-dev libsimdjson-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   fonts-roboto fonts-noto-core fonts-noto-cjk fonts-dejavu-core
