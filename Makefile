@@ -6,7 +6,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/tarvik-ccache
 export CCACHE_NOHASHDIR ?= true
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: deps configure build test run clean format
+.PHONY: deps configure build test run bench clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,12 @@ build: configure
 # GL tests need a real X server: the whole suite runs under a private Xvfb.
 test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 600
+
+# Benchmarks build in Release and run on generated fixtures; every area has bench/<area>/run.sh.
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-bench
+	@xvfb-run -a -s "-screen 0 1920x1080x24" bash bench/run-all.sh build-bench
 
 run: build
 	@bash scripts/run-demo.sh $(BUILD_DIR)
