@@ -1,5 +1,6 @@
 #include "shared/widgets/navigator.h"
 
+#include "shared/widgets/held_key_filter.h"
 #include "shared/widgets/page.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    // Every page and dialog of this window ignores held keys.
+    HeldKeyFilter::instance().watch(this);
 }
 
 Navigator::~Navigator()

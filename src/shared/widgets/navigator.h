@@ -9,7 +9,8 @@
 class Page;
 
 // The one stack of full-window pages and in-window dialogs. The bottom entry stays until it is
-// replaced; every entry fills the navigator. Threading: UI thread only.
+// replaced; every entry fills the navigator. Its window ignores held keys (HeldKeyFilter).
+// Threading: UI thread only.
 class Navigator : public QWidget
 {
     Q_OBJECT
