@@ -10,6 +10,7 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/normal_btn.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -153,6 +154,114 @@ void DialogPage::showEvent(QShowEvent *event)
     Page::showEvent(event);
 }
 
+QList<QWidget *> DialogPage::focusStops() const
+{
+    QList<QWidget *> stops;
+    const QList<QWidget *> all = findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this))
+            continue;
+        // A plain scroll area only scrolls; item views are stops (their arrows move the current row).
+        if (qobject_cast<QAbstractScrollArea *>(w) && !qobject_cast<QAbstractItemView *>(w))
+            continue;
+        bool inside = false; // a line edit inside a spin box, a list's viewport
+        for (QWidget *p = w->parentWidget(); p && p != this; p = p->parentWidget()) {
+            if (stops.contains(p) || qobject_cast<QAbstractItemView *>(p)) {
+                inside = true;
+                break;
+            }
+        }
+        if (!inside)
+            stops.append(w);
+    }
+    const auto position = [this](const QWidget *w) { return w->mapTo(this, QPoint(0, 0)); };
+    std::stable_sort(stops.begin(), stops.end(), [&](const QWidget *a, const QWidget *b) {
+        const QPoint pa = position(a);
+        const QPoint pb = position(b);
+        // Widgets whose tops are a few pixels apart sit on one row.
+        if (qAbs(pa.y() - pb.y()) > 8)
+            return pa.y() < pb.y();
+        return pa.x() < pb.x();
+    });
+    return stops;
+}
+
+bool DialogPage::moveFocusBy(int step, bool wrap)
+{
+    const QList<QWidget *> stops = focusStops();
+    if (stops.isEmpty())
+        return false;
+    QWidget *focus = window()->focusWidget(); // also while the window is not active
+    int index = -1;
+    for (int i = 0; i < stops.size(); ++i) {
+        if (focus && (stops[i] == focus || stops[i]->isAncestorOf(focus))) {
+            index = i;
+            break;
+        }
+    }
+    int next = index < 0 ? (step > 0 ? 0 : int(stops.size()) - 1) : index + step;
+    if (wrap)
+        next = (next % int(stops.size()) + int(stops.size())) % int(stops.size());
+    if (next < 0 || next >= stops.size() || next == index)
+        return false;
+    stops[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void DialogPage::pageActivated()
+{
+    QWidget *focus = window()->focusWidget();
+    if (focus && focus != this && isAncestorOf(focus))
+        return; // uncovered again: the focus stays where the user left it
+    QWidget *first = m_initialFocus && m_initialFocus->isVisibleTo(this) ? m_initialFocus.data() : nullptr;
+    if (!first) {
+        const QList<QWidget *> stops = focusStops();
+        first = stops.isEmpty() ? nullptr : stops.first();
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+void DialogPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Backtab
+        || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))) {
+        event->accept();
+        moveFocusBy(-1, true);
+        return;
+    }
+    switch (keyActionOf(event)) {
+    case KeyAction::Tab:
+        event->accept();
+        moveFocusBy(1, true);
+        return;
+    case KeyAction::Right:
+    case KeyAction::Down:
+        event->accept();
+        moveFocusBy(1, false);
+        return;
+    case KeyAction::Left:
+    case KeyAction::Up:
+        event->accept();
+        moveFocusBy(-1, false);
+        return;
+    case KeyAction::Enter: {
+        // Buttons take Enter themselves; here nothing is focused yet, so the first stop gets it.
+        event->accept();
+        QWidget *focus = window()->focusWidget();
+        if (!focus || focus == this || !isAncestorOf(focus))
+            moveFocusBy(1, false);
+        return;
+    }
+    default:
+        Page::keyPressEvent(event);
+    }
+}
+
 void DialogPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -236,6 +345,7 @@ YesNoDialog::YesNoDialog(std::function<void()> onYes, const QString &message, co
     }
     m_yes->setOnTap([this] { answerYes(); });
     m_no->setOnTap([this] { answerNo(); });
+    setInitialFocus(m_yes);
 }
 
 void YesNoDialog::answerYes()
@@ -275,6 +385,9 @@ void YesNoDialog::keyPressEvent(QKeyEvent *event)
     case KeyAction::Right:
         m_no->setFocus(Qt::TabFocusReason);
         return;
+    case KeyAction::Up:
+    case KeyAction::Down:
+        return; // one row of buttons
     case KeyAction::Back:
         answerNo();
         return;

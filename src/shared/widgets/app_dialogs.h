@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,13 @@ class NormalBtn;
 // A dialog on the navigation stack: the 87 % black barrier over the page below and, centred, a
 // box of the requested size (shrunk to fit the window). A click outside the box closes it when
 // dismissible. Dialogs are laid out left-to-right whatever the interface language.
+//
+// Keyboard, the same in every dialog: when it opens one of its stops (buttons, fields, lists: the
+// focusable widgets inside, in reading order) takes the focus: the initial focus when one is set,
+// else the first. Right/Down and Tab move to the next stop, Left/Up and Shift+Tab to the previous
+// one (Tab wraps, arrows stop at the ends); Enter activates the focused button; Escape closes.
+// Subclasses that handle keys themselves pass the rest on to DialogPage::keyPressEvent, and call
+// DialogPage::pageActivated when they override it.
 class DialogPage : public Page
 {
     Q_OBJECT
@@ -31,7 +39,16 @@ public:
     // The area the content goes into (the whole box for an unframed dialog).
     QWidget *body() const { return m_body; }
 
+    // The stop that takes the focus when the dialog opens (default: the first stop).
+    void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
+    // The focusable widgets inside, in reading order (top to bottom, then left to right).
+    QList<QWidget *> focusStops() const;
+    // Moves the focus by step stops from the focused one; false when there is nowhere to go.
+    bool moveFocusBy(int step, bool wrap);
+
 protected:
+    void pageActivated() override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -45,6 +62,7 @@ protected:
 
 private:
     QSize m_boxSize;
+    QPointer<QWidget> m_initialFocus;
     bool m_dismissible = true;
     QWidget *m_body;
     QWidget *m_badge = nullptr;
@@ -78,9 +96,10 @@ private:
     QMargins m_padding;
 };
 
-// Title and message centred, "Yes" on the left and "No" on the right. Left/Right move the focus
-// between the buttons; Enter with no button focused goes to the page below (so pages can give it
-// their own meaning, as the home screen's exit question does).
+// Title and message centred, "Yes" on the left and "No" on the right. "Yes" has the focus when it
+// opens (setInitialFocus(noButton()) changes that); Left/Right move the focus between the buttons;
+// Enter with no button focused goes to the page below (so pages can give it their own meaning, as
+// the home screen's exit question does).
 class YesNoDialog : public DialogPage
 {
     Q_OBJECT

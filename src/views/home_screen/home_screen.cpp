@@ -646,6 +646,7 @@ void HomeScreen::openNotification(const NotificationModelPtr &notification)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // the keys go to the buttons below
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
     QLabel *message = whiteLabel(notification->message, AppFonts::textDarkTheme().bodyLarge, scroll);
     message->setWordWrap(true);
@@ -680,7 +681,6 @@ void HomeScreen::openNotification(const NotificationModelPtr &notification)
             UrlLauncher::openWebUrl(QUrl(AppSettings::storePageUrl));
             closeDialog();
         });
-        download->setFocus();
     } else {
         auto *ok = new NormalBtn(l10n.text(u"ok").toUpper(), content);
         ok->setFixedButtonWidth(160);

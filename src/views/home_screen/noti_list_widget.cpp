@@ -149,9 +149,11 @@ NotiListWidget::NotiListWidget(const NotificationModelList &notifications, QWidg
         m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
         m_list->setCurrentIndex(m_model->index(0));
         connect(m_list, &QListView::clicked, this, &NotiListWidget::choose);
+        m_list->installEventFilter(this); // the list would take Tab as a letter to search for
         column->addWidget(m_list, 1);
         m_clear = new TextBtn(appLocalizations().text(u"clear_noti"), m_panel);
         m_clear->setSelected(true);
+        m_clear->setFocusPolicy(Qt::StrongFocus); // reached by Down/Tab from the list
         m_clear->setOnTap([this] {
             QPointer<NotiListWidget> self(this);
             emit clearAllChosen();
@@ -212,9 +214,43 @@ void NotiListWidget::mousePressEvent(QMouseEvent *event)
     Page::mousePressEvent(event);
 }
 
+bool NotiListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && m_clear) {
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                m_clear->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
 void NotiListWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (keyActionOf(event) == KeyAction::Enter && !event->isAutoRepeat() && m_list && m_list->currentIndex().isValid()) {
+    const KeyAction action = keyActionOf(event);
+    if (event->isAutoRepeat() || !m_list) {
+        Page::keyPressEvent(event);
+        return;
+    }
+    QWidget *focus = window()->focusWidget();
+    const bool onClear = focus == m_clear;
+    const bool backTab = event->key() == Qt::Key_Backtab
+        || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    // The list hands Down on from its last row and Up from its first; Tab goes back and forth.
+    if (!onClear && (action == KeyAction::Down || action == KeyAction::Tab || backTab)) {
+        event->accept();
+        m_clear->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (onClear && (action == KeyAction::Up || action == KeyAction::Tab || backTab)) {
+        event->accept();
+        m_list->setFocus(Qt::BacktabFocusReason);
+        return;
+    }
+    if (action == KeyAction::Enter && !onClear && m_list->currentIndex().isValid()) {
+        event->accept();
         choose(m_list->currentIndex());
         return;
     }

@@ -8,6 +8,7 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/normal_btn.h"
 #include "test_support.h"
+#include "shared/widgets/text_btn.h"
 #include "views/home_screen/noti_list_widget.h"
 #include "views/page_factory.h"
 
@@ -322,4 +323,34 @@ TEST_F(HomeScreenTest, ReloadStartsAgainFromTheSplash)
     EXPECT_EQ(m_nav->depth(), 1);
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(m_nav->top(), splash);
+}
+
+TEST_F(HomeScreenTest, DrawerAndUpdateOfferWorkFromTheKeyboard)
+{
+    AppValues::latestAppVersion = QStringLiteral("1.1.0");
+    m_home->refresh();
+    m_home->activate(HomeScreen::Notifications);
+    auto *drawer = qobject_cast<NotiListWidget *>(m_nav->top());
+    ASSERT_NE(drawer, nullptr);
+    QWidget *clear = drawer->clearButton();
+    EXPECT_EQ(m_window->focusWidget(), drawer->list());
+    press(Qt::Key_Down); // the only row: Down goes on to "Clear all"
+    EXPECT_EQ(m_window->focusWidget(), clear);
+    press(Qt::Key_Up);
+    EXPECT_EQ(m_window->focusWidget(), drawer->list());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_window->focusWidget(), clear);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_window->focusWidget(), drawer->list());
+
+    press(Qt::Key_Return);
+    auto *dialog = qobject_cast<AlertDialog *>(m_nav->top());
+    ASSERT_NE(dialog, nullptr);
+    const QList<NormalBtn *> buttons = dialog->findChildren<NormalBtn *>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(m_window->focusWidget(), buttons[0]);
+    press(Qt::Key_Down);
+    EXPECT_EQ(m_window->focusWidget(), buttons[1]);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_nav->depth(), 1);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,4 +137,106 @@ TEST_F(DialogsTest, ProgressingIsClosedByItsCaller)
     EXPECT_EQ(m_nav->top(), progress);
     progress->closePage();
     EXPECT_EQ(m_nav->depth(), 1);
+}
+
+namespace {
+
+// Sends a key to whatever has the focus in the window, as the keyboard would.
+void pressIn(QWidget *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+} // namespace
+
+TEST_F(DialogsTest, KeyboardReachesEveryButtonOfAnAlert)
+{
+    QStringList tapped;
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    QList<NormalBtn *> buttons;
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+        auto *b = new NormalBtn(name, content);
+        b->setOnTap([&tapped, name] { tapped << name; });
+        column->addWidget(b);
+        buttons << b;
+    }
+    showAlertDialog(content, QStringLiteral("t"), 400, 500);
+    auto *dialog = qobject_cast<AlertDialog *>(m_nav->top());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->focusStops(), (QList<QWidget *>{buttons[0], buttons[1], buttons[2]}));
+    EXPECT_EQ(m_window->focusWidget(), buttons[0]) << "one button has the focus when the dialog opens";
+
+    // Each step: key, modifiers, which button has the focus afterwards.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int focused;
+    } steps[] = {
+        {Qt::Key_Down, {}, 1},  {Qt::Key_Right, {}, 2}, {Qt::Key_Down, {}, 2}, // arrows stop at the end
+        {Qt::Key_Up, {}, 1},    {Qt::Key_Left, {}, 0},  {Qt::Key_Up, {}, 0},
+        {Qt::Key_Tab, {}, 1},   {Qt::Key_Tab, {}, 2},   {Qt::Key_Tab, {}, 0}, // Tab wraps
+        {Qt::Key_Tab, Qt::ShiftModifier, 2}, {Qt::Key_Backtab, {}, 1},
+    };
+    for (const auto &step : steps) {
+        pressIn(m_window.get(), step.key, step.modifiers);
+        EXPECT_EQ(m_window->focusWidget(), buttons[step.focused]) << "key " << step.key;
+    }
+    pressIn(m_window.get(), Qt::Key_Return);
+    EXPECT_EQ(tapped, QStringList{QStringLiteral("second")});
+    pressIn(m_window.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_nav->depth(), 1);
+}
+
+TEST_F(DialogsTest, YesNoOpensOnYesAndTheKeysChooseAnswers)
+{
+    int yes = 0;
+    int no = 0;
+    // Each case: the keys pressed after opening, then which answer Enter gives.
+    const struct {
+        QList<int> keys;
+        bool yesExpected;
+    } cases[] = {
+        {{}, true},
+        {{Qt::Key_Right}, false},
+        {{Qt::Key_Right, Qt::Key_Left}, true},
+        {{Qt::Key_Tab}, false},
+        {{Qt::Key_Tab, Qt::Key_Tab}, true},
+        {{Qt::Key_Down}, true}, // one row: Up and Down stay
+    };
+    for (const auto &c : cases) {
+        yes = no = 0;
+        showYesNoAlertDialog([&] { ++yes; }, QStringLiteral("m"), QStringLiteral("t"), 250, [&] { ++no; });
+        auto *dialog = qobject_cast<YesNoDialog *>(m_nav->top());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(m_window->focusWidget(), dialog->yesButton());
+        for (int key : c.keys)
+            pressIn(m_window.get(), key);
+        pressIn(m_window.get(), Qt::Key_Return);
+        EXPECT_EQ(yes, c.yesExpected ? 1 : 0) << c.keys.size();
+        EXPECT_EQ(no, c.yesExpected ? 0 : 1) << c.keys.size();
+        EXPECT_EQ(m_nav->depth(), 1);
+    }
+}
+
+TEST_F(DialogsTest, InitialFocusCanBeChosenAndSurvivesANestedDialog)
+{
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    auto *a = new NormalBtn(QStringLiteral("a"), content);
+    auto *b = new NormalBtn(QStringLiteral("b"), content);
+    column->addWidget(a);
+    column->addWidget(b);
+    auto *dialog = new AlertDialog(content, QStringLiteral("t"), 300, 400, {});
+    dialog->setInitialFocus(b);
+    m_nav->push(dialog);
+    EXPECT_EQ(m_window->focusWidget(), b);
+    pressIn(m_window.get(), Qt::Key_Up);
+    EXPECT_EQ(m_window->focusWidget(), a);
+
+    showYesNoAlertDialog([] {}, QStringLiteral("m"), QStringLiteral("t"), 250);
+    pressIn(m_window.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_nav->top(), dialog);
+    EXPECT_EQ(m_window->focusWidget(), a) << "the focus stays where the user left it";
 }
