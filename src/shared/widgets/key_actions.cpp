@@ -1,6 +1,7 @@
 #include "shared/widgets/key_actions.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 
 KeyAction keyActionOf(const QKeyEvent *event)
 {
@@ -26,4 +27,21 @@ KeyAction keyActionOf(const QKeyEvent *event)
     default:
         return KeyAction::Other;
     }
+}
+
+KeyAction swapLeftRightForLayout(KeyAction action, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return action;
+    if (action == KeyAction::Left)
+        return KeyAction::Right;
+    if (action == KeyAction::Right)
+        return KeyAction::Left;
+    return action;
+}
+
+KeyAction keyActionForLayout(const QKeyEvent *event, const QWidget *widget)
+{
+    const KeyAction action = keyActionOf(event);
+    return widget ? swapLeftRightForLayout(action, widget->layoutDirection()) : action;
 }

@@ -25,6 +25,7 @@
 #include "views/home_screen/noti_list_widget.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -269,8 +270,14 @@ void HomeScreen::buildUi()
 
     for (int i = 0; i < TileCount; ++i) {
         QWidget *w = m_tiles[i];
-        const auto hover = [this, i](bool inside) { moveFocus(inside ? i : -1); };
-        const auto tap = [this, i] { activate(i); };
+        const auto hover = [this, i](bool inside) {
+            m_focusFromPointer = true;
+            moveFocus(inside ? i : -1);
+        };
+        const auto tap = [this, i] {
+            m_focusFromPointer = true;
+            activate(i);
+        };
         if (auto *tile = qobject_cast<IconBtn *>(w)) {
             tile->setOnHover(hover);
             tile->setOnTap(tap);
@@ -396,9 +403,35 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 
 void HomeScreen::pageActivated()
 {
+    followPointer();
     if (!tileHasFocus())
         setFocus(Qt::OtherFocusReason);
     refresh();
+}
+
+int HomeScreen::tileUnderPointer() const
+{
+    const QPoint global = QCursor::pos();
+    for (int i = 0; i < TileCount; ++i) {
+        QWidget *w = m_tiles[i];
+        if (w && w->isVisible() && w->rect().contains(w->mapFromGlobal(global)))
+            return i;
+    }
+    return -1;
+}
+
+void HomeScreen::followPointer()
+{
+    // The pointer may have moved while a dialog or page covered us; no enter or leave event
+    // told the tiles. A tile under the pointer takes the highlight; a highlight that the
+    // pointer gave goes when the pointer is elsewhere; a keyboard highlight stays.
+    const int under = tileUnderPointer();
+    if (under >= 0) {
+        m_focusFromPointer = true;
+        moveFocus(under);
+    } else if (m_focusFromPointer && m_current >= 0) {
+        moveFocus(-1);
+    }
 }
 
 void HomeScreen::tileFocused(int index)
@@ -430,7 +463,8 @@ void HomeScreen::focusFirstTileLater()
 
 void HomeScreen::keyPressEvent(QKeyEvent *event)
 {
-    const KeyAction action = keyActionOf(event);
+    // Left and Right as seen on the screen: the grid is mirrored in a right-to-left layout.
+    const KeyAction action = keyActionForLayout(event, this);
     if (action == KeyAction::Other) {
         Page::keyPressEvent(event);
         return;
@@ -438,6 +472,7 @@ void HomeScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat())
         return;
+    m_focusFromPointer = false;
     switch (action) {
     case KeyAction::Back:
         showExitConfirmation();
@@ -454,8 +489,10 @@ void HomeScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     case KeyAction::Tab: {
-        if (!tileHasFocus())
+        if (!tileHasFocus()) {
+            focusFirstTileLater(); // the same focus check as the arrows
             return;
+        }
         int next = m_current + 1;
         while (next < TileCount && !isPresent(next))
             ++next;

@@ -79,6 +79,8 @@ private:
     bool tileHasFocus() const;
     bool isPresent(int index) const;
     void focusFirstTileLater();
+    int tileUnderPointer() const;
+    void followPointer();
     void updateHighlight();
     void updatePlaylistBlock();
     void updateNotifications();
@@ -104,6 +106,7 @@ private:
     bool m_largeWindow = false;
     bool m_navigationAllowed = true;
     bool m_exitDialogOpen = false;
+    bool m_focusFromPointer = false; // the highlight was last moved by the pointer
     NotificationModelList m_notifications;
     QString m_playlistExpiry;
 };

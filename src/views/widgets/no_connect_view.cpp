@@ -86,7 +86,10 @@ void NoConnectView::paintEvent(QPaintEvent *)
 
 void NoConnectView::keyPressEvent(QKeyEvent *event)
 {
-    switch (keyActionOf(event)) {
+    switch (keyActionForLayout(event, this)) {
+    case KeyAction::Tab:
+        (window()->focusWidget() == m_retry ? m_exit : m_retry)->setFocus(Qt::TabFocusReason);
+        return;
     case KeyAction::Left:
         m_retry->setFocus(Qt::TabFocusReason);
         return;

@@ -354,3 +354,80 @@ TEST_F(HomeScreenTest, DrawerAndUpdateOfferWorkFromTheKeyboard)
     press(Qt::Key_Escape);
     EXPECT_EQ(m_nav->depth(), 1);
 }
+
+TEST_F(HomeScreenTest, TabWithNothingFocusedFocusesLiveTvLikeAnArrow)
+{
+    ASSERT_EQ(m_home->current(), -1);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_home->current(), HomeScreen::LiveTv);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_home->tile(HomeScreen::LiveTv); }, 10000));
+}
+
+TEST_F(HomeScreenTest, RightToLeftKeysFollowTheMirroredScreen)
+{
+    m_home->setLayoutDirection(Qt::RightToLeft);
+    testsupport::spin(10);
+    const auto screenX = [this](int index) {
+        QWidget *t = m_home->tile(index);
+        return t->mapTo(m_home, QPoint(t->width() / 2, 0)).x();
+    };
+    ASSERT_GT(screenX(HomeScreen::LiveTv), screenX(HomeScreen::Movies)) << "the grid is mirrored";
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {
+        {HomeScreen::LiveTv, Qt::Key_Left, HomeScreen::Movies},
+        {HomeScreen::Movies, Qt::Key_Right, HomeScreen::LiveTv},
+        {HomeScreen::LiveTv, Qt::Key_Right, HomeScreen::LiveTv},
+        {HomeScreen::Favorites, Qt::Key_Left, HomeScreen::Playlists},
+        {HomeScreen::Series, Qt::Key_Down, HomeScreen::Playlists}, // Up and Down are unchanged
+    };
+    for (const auto &c : cases) {
+        focusTile(c.from);
+        press(c.key);
+        EXPECT_EQ(m_home->current(), c.to) << c.from << " " << c.key;
+        if (c.key == Qt::Key_Left) {
+            EXPECT_LT(screenX(c.to), screenX(c.from)) << "Left moves left on the screen";
+        }
+    }
+}
+
+TEST_F(HomeScreenTest, HighlightFollowsThePointerAfterADialogCloses)
+{
+    const auto centreOf = [this](int index) {
+        QWidget *t = m_home->tile(index);
+        return t->mapToGlobal(t->rect().center());
+    };
+    // Each case: how the tile was focused, where the pointer is when the dialog closes, and
+    // which tile is highlighted afterwards.
+    const struct {
+        bool byPointer;
+        int pointerOver; // -1: over no tile
+        int expected;
+    } cases[] = {
+        {true, -1, -1},
+        {true, HomeScreen::Series, HomeScreen::Series},
+        {false, -1, HomeScreen::Account},
+        {false, HomeScreen::Movies, HomeScreen::Movies},
+    };
+    for (const auto &c : cases) {
+        QCursor::setPos(0, 0);
+        testsupport::spin(10);
+        if (c.byPointer) {
+            QTest::mouseMove(m_home->tile(HomeScreen::Account));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_home->current() == HomeScreen::Account; }, 10000));
+            QTest::mouseClick(m_home->tile(HomeScreen::Account), Qt::LeftButton);
+        } else {
+            focusTile(HomeScreen::Account);
+            press(Qt::Key_Return);
+        }
+        auto *dialog = qobject_cast<AlertDialog *>(m_nav->top());
+        ASSERT_NE(dialog, nullptr);
+        QCursor::setPos(c.pointerOver >= 0 ? centreOf(c.pointerOver) : m_home->mapToGlobal(QPoint(3, m_home->height() - 3)));
+        testsupport::spin(10);
+        press(Qt::Key_Escape);
+        ASSERT_EQ(m_nav->depth(), 1);
+        EXPECT_EQ(m_home->current(), c.expected) << c.byPointer << " " << c.pointerOver;
+    }
+}
