@@ -1,5 +1,9 @@
 #include "shared/theme/app_fonts.h"
 
+#include "l10n/app_localizations.h"
+
+#include <QLocale>
+
 namespace {
 
 QFont makeStyle(int pixelSize, int cssWeight, qreal letterSpacing)
@@ -10,6 +14,27 @@ QFont makeStyle(int pixelSize, int cssWeight, qreal letterSpacing)
     font.setWeight(static_cast<QFont::Weight>(cssWeight));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
+}
+
+bool isJoiningScript(QLocale::Script script)
+{
+    switch (script) {
+    case QLocale::ArabicScript:
+    case QLocale::SyriacScript:
+    case QLocale::MongolianScript:
+    case QLocale::NkoScript:
+    case QLocale::DevanagariScript: // the head stroke joins the letters of a word
+    case QLocale::BengaliScript:
+    case QLocale::GurmukhiScript:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool joinsForLanguage(const QString &code)
+{
+    return !code.isEmpty() && isJoiningScript(QLocale(code).script());
 }
 
 } // namespace
@@ -29,9 +54,27 @@ AppFonts::AppFonts()
 {
 }
 
+void AppFonts::setJoinedLetters(bool joined)
+{
+    static const AppFonts spaced;
+    QFont *mine[] = {&headlineLarge, &headlineMedium, &headlineSmall, &titleLarge, &titleMedium, &titleSmall,
+                     &bodyLarge,     &bodyMedium,     &bodySmall,     &displayLarge, &displayMedium};
+    const QFont *base[] = {&spaced.headlineLarge, &spaced.headlineMedium, &spaced.headlineSmall, &spaced.titleLarge,
+                           &spaced.titleMedium,   &spaced.titleSmall,     &spaced.bodyLarge,     &spaced.bodyMedium,
+                           &spaced.bodySmall,     &spaced.displayLarge,   &spaced.displayMedium};
+    for (size_t i = 0; i < std::size(mine); ++i)
+        mine[i]->setLetterSpacing(QFont::AbsoluteSpacing, joined ? 0.0 : base[i]->letterSpacing());
+}
+
 const AppFonts &AppFonts::textDarkTheme()
 {
-    static const AppFonts fonts;
+    static AppFonts fonts;
+    static QString builtFor;
+    const QString code = appLocalizations().languageCode();
+    if (code != builtFor) {
+        builtFor = code;
+        fonts.setJoinedLetters(joinsForLanguage(code));
+    }
     return fonts;
 }
 
@@ -39,5 +82,28 @@ QFont AppFonts::sized(const QFont &style, int pixelSize)
 {
     QFont font = style;
     font.setPixelSize(pixelSize);
+    return font;
+}
+
+bool AppFonts::joinsLetters(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x0600 && u <= 0x08FF) || (u >= 0xFB50 && u <= 0xFEFF) // Arabic and its forms
+            || (u >= 0x0700 && u <= 0x074F)                             // Syriac
+            || (u >= 0x07C0 && u <= 0x07FF)                             // N'Ko
+            || (u >= 0x1800 && u <= 0x18AF)                             // Mongolian
+            || (u >= 0x0900 && u <= 0x0A7F))                            // Devanagari, Bengali, Gurmukhi
+            return true;
+    }
+    return false;
+}
+
+QFont AppFonts::forText(const QFont &style, const QString &text)
+{
+    if (style.letterSpacing() == 0.0 || !joinsLetters(text))
+        return style;
+    QFont font = style;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.0);
     return font;
 }

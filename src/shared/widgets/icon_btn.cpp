@@ -6,35 +6,12 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTextLayout>
 #include <QVariantAnimation>
 
-namespace {
-
-// Lays the label out in at most maxLines lines, the last one elided.
-QStringList wrapLines(const QString &text, const QFont &font, qreal width, int maxLines)
-{
-    QStringList lines;
-    const QFontMetrics fm(font);
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, int(width));
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-} // namespace
 
 IconBtn::IconBtn(const QString &label, const QString &assetName, QWidget *parent)
     : QWidget(parent)
@@ -63,11 +40,63 @@ void IconBtn::setFocused(bool focused)
     if (focused == m_focused)
         return;
     m_focused = focused;
+    if (focused)
+        showFullLabel();
     m_animation->stop();
     m_animation->setStartValue(m_growth);
     m_animation->setEndValue(focused ? 1.0 : 0.0);
     m_animation->start();
     update();
+}
+
+IconBtn::LabelLayout IconBtn::labelLayout() const
+{
+    LabelLayout out;
+    out.font = AppFonts::forText(m_font, m_label);
+    const QRectF rest = QRectF(rect()).adjusted(m_growBy, m_growBy, -m_growBy, -m_growBy);
+    out.iconPixels = qMax(0, qMin<int>(m_iconWidth, int(qMin(rest.width(), rest.height()) * 0.6)));
+    out.icon = QSizeF(out.iconPixels, out.iconPixels);
+    if (m_label.isEmpty())
+        return out;
+    const QFontMetricsF fm(out.font);
+    if (m_axis == Qt::Vertical) {
+        out.textWidth = rest.width() - 24;
+        // As many lines as the height leaves room for, up to maxLines.
+        const int room = int((rest.height() - out.icon.height() - 16 - 8) / fm.height());
+        out.lines = TextFit::wrapLines(m_label, out.font, out.textWidth, qMax(1, qMin(m_maxLines, room)));
+    } else {
+        out.textWidth = qMax<qreal>(0, rest.width() - out.icon.width() - 16 - 32);
+        out.lines << fm.elidedText(m_label, Qt::ElideRight, out.textWidth);
+    }
+    return out;
+}
+
+QList<ShownText> IconBtn::shownTexts() const
+{
+    if (m_label.isEmpty())
+        return {};
+    const LabelLayout l = labelLayout();
+    return {ShownText{m_label, l.lines, l.font, l.textWidth, true}};
+}
+
+bool IconBtn::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const LabelLayout l = labelLayout();
+        if (TextFit::isElided(l.lines, m_label))
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_label, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void IconBtn::showFullLabel()
+{
+    if (!isVisible() || m_label.isEmpty() || !TextFit::isElided(labelLayout().lines, m_label))
+        return;
+    QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_label, this);
 }
 
 void IconBtn::paintEvent(QPaintEvent *)
@@ -80,32 +109,34 @@ void IconBtn::paintEvent(QPaintEvent *)
     p.setPen(m_focused ? QPen(AppStyle::focusColor, AppStyle::focusBorderWidth) : QPen(QColor(255, 255, 255, 40), 1));
     p.drawRoundedRect(box, m_radius, m_radius);
 
-    const QFontMetrics fm(m_font);
-    const int iconW = qMin<int>(m_iconWidth, int(qMin(box.width(), box.height()) * 0.6));
-    const QPixmap icon = AssetImage::pixmap(m_asset, QSize(iconW, iconW), devicePixelRatioF(), QColor(Qt::white));
+    const LabelLayout l = labelLayout();
+    const QFontMetricsF fm(l.font);
+    const QPixmap icon = AssetImage::pixmap(m_asset, QSize(l.iconPixels, l.iconPixels), devicePixelRatioF(), QColor(Qt::white));
     const QSizeF iconSize = icon.isNull() ? QSizeF(0, 0) : QSizeF(icon.size()) / icon.devicePixelRatio();
-    p.setFont(m_font);
+    p.setFont(l.font);
     p.setPen(Qt::white);
     if (m_axis == Qt::Vertical) {
-        const QStringList lines = m_label.isEmpty() ? QStringList() : wrapLines(m_label, m_font, box.width() - 24, m_maxLines);
-        const qreal gap = lines.isEmpty() ? 0 : 16;
-        const qreal total = iconSize.height() + gap + lines.size() * fm.height();
+        const qreal gap = l.lines.isEmpty() ? 0 : 16;
+        const qreal total = iconSize.height() + gap + l.lines.size() * fm.height();
         qreal y = box.center().y() - total / 2;
         p.drawPixmap(QPointF(box.center().x() - iconSize.width() / 2, y), icon);
         y += iconSize.height() + gap;
-        for (const QString &line : lines) {
-            p.drawText(QRectF(box.left() + 12, y, box.width() - 24, fm.height()), Qt::AlignCenter, line);
+        for (const QString &line : l.lines) {
+            p.drawText(QRectF(box.center().x() - l.textWidth / 2, y, l.textWidth, fm.height()), Qt::AlignCenter, line);
             y += fm.height();
         }
     } else {
-        const qreal gap = m_label.isEmpty() ? 0 : 16;
-        const qreal textMax = box.width() - iconSize.width() - gap - 32;
-        const QString text = fm.elidedText(m_label, Qt::ElideRight, int(qMax<qreal>(0, textMax)));
-        const qreal total = iconSize.width() + gap + fm.horizontalAdvance(text);
-        qreal x = box.center().x() - total / 2;
-        p.drawPixmap(QPointF(x, box.center().y() - iconSize.height() / 2), icon);
-        x += iconSize.width() + gap;
-        p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        // Icon and label stay one group in the middle; mirrored, the icon leads on the right.
+        const QString text = l.lines.value(0);
+        const qreal gap = text.isEmpty() ? 0 : 16;
+        const qreal textW = fm.horizontalAdvance(text);
+        const qreal total = iconSize.width() + gap + textW;
+        const qreal left = box.center().x() - total / 2;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const qreal iconX = rtl ? left + textW + gap : left;
+        const qreal textX = rtl ? left : left + iconSize.width() + gap;
+        p.drawPixmap(QPointF(iconX, box.center().y() - iconSize.height() / 2), icon);
+        p.drawText(QRectF(textX, box.top(), textW + 2, box.height()), Qt::AlignVCenter | Qt::AlignHCenter, text);
     }
 }
 
@@ -162,6 +193,12 @@ void IconBtn1::setFocused(bool focused)
     update();
 }
 
+void IconBtn1::setBoxSize(int side)
+{
+    setFixedSize(qMax(side, m_size), qMax(side, m_size));
+    update();
+}
+
 void IconBtn1::setHasNoti(bool hasNoti)
 {
     m_hasNoti = hasNoti;
@@ -176,6 +213,11 @@ void IconBtn1::paintEvent(QPaintEvent *)
     const QPixmap icon = AssetImage::pixmap(m_asset, QSize(m_size, m_size), devicePixelRatioF(), tint);
     const QSizeF iconSize = icon.isNull() ? QSizeF(0, 0) : QSizeF(icon.size()) / icon.devicePixelRatio();
     const QPointF topLeft((width() - iconSize.width()) / 2, (height() - iconSize.height()) / 2);
+    if (m_focused) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppStyle::focusChipColor);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     p.drawPixmap(topLeft, icon);
     if (m_hasNoti) {
         p.setPen(Qt::NoPen);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "shared/widgets/text_fit.h"
+
 #include <functional>
 
 class QVariantAnimation;
@@ -13,7 +15,7 @@ class QVariantAnimation;
 // plus growBy and is inset by growBy, except when focused, when it grows to the full size over
 // 100 ms and carries the 2 px yellow border. It reports the pointer and clicks to its owner and
 // announces gaining and losing the keyboard focus (the owner uses the tile as a focus handle).
-class IconBtn : public QWidget
+class IconBtn : public QWidget, public TextFitReporter
 {
     Q_OBJECT
 public:
@@ -33,10 +35,14 @@ public:
     void setOnHover(std::function<void(bool)> action) { m_onHover = std::move(action); }
     void setOnTap(std::function<void()> action) { m_onTap = std::move(action); }
 
+    // The label as drawn (elided when it does not fit; the whole label shows on hover and focus).
+    QList<ShownText> shownTexts() const override;
+
 signals:
     void focusGained();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -44,6 +50,17 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    struct LabelLayout {
+        QFont font;
+        QStringList lines; // vertical: up to maxLines; horizontal: one
+        qreal textWidth = 0;
+        QSizeF icon;
+        int iconPixels = 0;
+    };
+    // Laid out in the tile at rest (inset by growBy), so the text does not change as it grows.
+    LabelLayout labelLayout() const;
+    void showFullLabel();
+
     QString m_label;
     QString m_asset;
     int m_iconWidth = 60;
@@ -60,7 +77,8 @@ private:
     std::function<void()> m_onTap;
 };
 
-// An icon-only button: yellow when focused, white otherwise; hasNoti adds a red dot.
+// An icon-only button: yellow when focused, on a filled round chip; white otherwise; hasNoti adds
+// a red dot. The icon keeps its size; the button (chip and pointer target) may be larger.
 class IconBtn1 : public QWidget
 {
     Q_OBJECT
@@ -71,6 +89,8 @@ public:
     bool isFocused() const { return m_focused; }
     void setHasNoti(bool hasNoti);
     bool hasNoti() const { return m_hasNoti; }
+    // The button's side (default: the icon plus 20).
+    void setBoxSize(int side);
     void setOnHover(std::function<void(bool)> action) { m_onHover = std::move(action); }
     void setOnTap(std::function<void()> action) { m_onTap = std::move(action); }
     QSize sizeHint() const override;

@@ -41,6 +41,19 @@ LogoWidget::LogoWidget(int width, int height, bool builtInOnly, QWidget *parent)
         setFixedHeight(box.height());
 }
 
+void LogoWidget::setBoxSize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    const QSize box = boxSize();
+    if (m_width > 0)
+        setFixedWidth(box.width());
+    if (m_height > 0)
+        setFixedHeight(box.height());
+    updateGeometry();
+    update();
+}
+
 QSize LogoWidget::boxSize() const
 {
     const QSize natural = AssetImage::naturalSize(kLogo);

@@ -13,6 +13,8 @@ class LogoWidget : public QWidget
 public:
     explicit LogoWidget(int width = 0, int height = 0, bool builtInOnly = false, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // A new box (pages that grow with the window); 0 means free, as in the constructor.
+    void setBoxSize(int width, int height);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

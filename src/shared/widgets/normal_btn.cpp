@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTextOption>
 
 NormalBtn::NormalBtn(const QString &label, QWidget *parent)
@@ -63,39 +65,79 @@ void NormalBtn::activate()
         m_onTap();
 }
 
+QRectF NormalBtn::labelRect() const
+{
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    QRectF content = box.adjusted(12, 0, -12, 0);
+    const int iconSize = qMin(20, int(box.height()) - 12);
+    if (!m_leading.isEmpty())
+        content.setLeft(content.left() + iconSize + 8);
+    if (!m_trailing.isEmpty())
+        content.setRight(content.right() - iconSize - 8);
+    return content;
+}
+
+QStringList NormalBtn::labelLines() const
+{
+    const QFont font = AppFonts::forText(m_font, m_label);
+    const qreal lineHeight = QFontMetricsF(font).height();
+    const int room = qMax(1, qMin(2, int((height() - 6) / lineHeight)));
+    return TextFit::wrapLines(m_label, font, labelRect().width(), room);
+}
+
+QList<ShownText> NormalBtn::shownTexts() const
+{
+    if (m_label.isEmpty())
+        return {};
+    return {ShownText{m_label, labelLines(), AppFonts::forText(m_font, m_label), labelRect().width(), true}};
+}
+
+bool NormalBtn::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (TextFit::isElided(labelLines(), m_label))
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_label, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void NormalBtn::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal inset = m_hover ? 1.0 : 3.0; // grows slightly under the pointer
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const bool focused = hasFocus();
     paintBoxShadows(p, box, m_radius, setBoxShadow(m_shadowDepth, QColor(0, 0, 0, 97), m_shadowLight));
-    p.setPen(hasFocus() ? QPen(AppStyle::focusColor, AppStyle::focusBorderWidth) : Qt::NoPen);
-    p.setBrush(m_color);
+    p.setPen(focused ? QPen(AppStyle::focusColor, AppStyle::focusBorderWidth) : Qt::NoPen);
+    // Focus shows from across the room: a lighter ground as well as the yellow border.
+    p.setBrush(focused ? AppStyle::focusedSurfaceColor : m_color);
     p.drawRoundedRect(box, m_radius, m_radius);
 
-    const QColor textColor = m_hover ? AppStyle::hoverLabelColor : (hasFocus() ? AppStyle::focusColor : Qt::white);
-    QRectF content = box.adjusted(12, 0, -12, 0);
+    const QColor textColor = m_hover ? AppStyle::hoverLabelColor : (focused ? AppStyle::focusColor : Qt::white);
+    const QRectF content = labelRect();
     const int iconSize = qMin(20, int(box.height()) - 12);
     if (!m_leading.isEmpty()) {
         const QPixmap pm = AssetImage::pixmap(m_leading, QSize(iconSize, iconSize), devicePixelRatioF(), textColor);
-        p.drawPixmap(QPointF(content.left(), box.center().y() - iconSize / 2.0), pm);
-        content.setLeft(content.left() + iconSize + 8);
+        p.drawPixmap(QPointF(content.left() - iconSize - 8, box.center().y() - iconSize / 2.0), pm);
     }
     if (!m_trailing.isEmpty()) {
         const QPixmap pm = AssetImage::pixmap(m_trailing, QSize(iconSize, iconSize), devicePixelRatioF(), textColor);
-        p.drawPixmap(QPointF(content.right() - iconSize, box.center().y() - iconSize / 2.0), pm);
-        content.setRight(content.right() - iconSize - 8);
+        p.drawPixmap(QPointF(content.right() + 8, box.center().y() - iconSize / 2.0), pm);
     }
-    p.setFont(m_font);
+    const QFont font = AppFonts::forText(m_font, m_label);
+    p.setFont(font);
     p.setPen(textColor);
-    QTextOption option(Qt::AlignCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QFontMetrics fm(m_font);
-    QString text = m_label;
-    if (fm.horizontalAdvance(text) > content.width() * 2)
-        text = fm.elidedText(text, Qt::ElideRight, int(content.width() * 2) - 8);
-    p.drawText(content, text, option);
+    const QStringList lines = labelLines();
+    const qreal lineHeight = QFontMetricsF(font).height();
+    qreal y = box.center().y() - lines.size() * lineHeight / 2;
+    for (const QString &line : lines) {
+        p.drawText(QRectF(content.left(), y, content.width(), lineHeight), Qt::AlignCenter, line);
+        y += lineHeight;
+    }
 }
 
 void NormalBtn::enterEvent(QEnterEvent *event)
@@ -135,6 +177,8 @@ void NormalBtn::keyPressEvent(QKeyEvent *event)
 void NormalBtn::focusInEvent(QFocusEvent *event)
 {
     update();
+    if (TextFit::isElided(labelLines(), m_label))
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_label, this);
     QWidget::focusInEvent(event);
 }
 

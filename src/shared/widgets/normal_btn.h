@@ -5,12 +5,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "shared/widgets/text_fit.h"
+
 #include <functional>
 
 // A rounded, raised button: optional leading icon, the label (centred, at most two lines) and an
 // optional trailing icon. Under the pointer it grows slightly and its label turns amber; with the
 // keyboard focus it carries the yellow border.
-class NormalBtn : public QWidget
+class NormalBtn : public QWidget, public TextFitReporter
 {
     Q_OBJECT
 public:
@@ -33,11 +35,14 @@ public:
     void activate();
 
     QSize sizeHint() const override;
+    // The label as drawn: up to two lines, the last elided (the whole label shows on hover/focus).
+    QList<ShownText> shownTexts() const override;
 
 signals:
     void tapped();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -47,6 +52,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    QRectF labelRect() const;
+    QStringList labelLines() const;
+
     QString m_label;
     QString m_leading;
     QString m_trailing;

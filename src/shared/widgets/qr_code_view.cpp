@@ -88,12 +88,57 @@ bool TimeCounter::isTicking() const
     return m_timerSubscription->isActive();
 }
 
-QSize TimeCounter::sizeHint() const
+QFont TimeCounter::timeFont() const
 {
     const auto &fonts = AppFonts::textDarkTheme();
-    const QFontMetrics time(m_large ? AppFonts::sized(fonts.headlineLarge, 44) : fonts.titleLarge);
-    const QFontMetrics date(fonts.titleMedium);
-    return QSize(320, time.height() + (m_large ? date.height() + 2 : 0));
+    return m_large ? AppFonts::sized(fonts.headlineLarge, qRound(44 * m_scale)) : fonts.titleLarge;
+}
+
+QFont TimeCounter::dateFont() const
+{
+    const auto &fonts = AppFonts::textDarkTheme();
+    return AppFonts::sized(fonts.titleMedium, qRound(16 * m_scale));
+}
+
+QString TimeCounter::timeText() const
+{
+    QString pattern = QStringLiteral("hh:mm a");
+    if (ServiceRegistry::instance().isRegistered<UtilRepository>())
+        pattern = locator<UtilRepository>().getTimeFormat();
+    return formatDate(QDateTime::currentDateTime(), pattern);
+}
+
+QString TimeCounter::dateText() const
+{
+    return m_large ? formatDate(QDateTime::currentDateTime(), u"EEEE, MMM d, yyyy") : QString();
+}
+
+void TimeCounter::setScale(qreal scale)
+{
+    m_scale = scale;
+    setFixedHeight(sizeHint().height());
+    updateGeometry();
+    update();
+}
+
+QSize TimeCounter::sizeHint() const
+{
+    const QFontMetrics time(timeFont());
+    const QString date = dateText();
+    const QFontMetrics dateMetrics(AppFonts::forText(dateFont(), date));
+    // The longest weekday and month names still fit: room for a few more letters.
+    const int width = qMax(time.horizontalAdvance(timeText()), dateMetrics.horizontalAdvance(date)) + 4 * dateMetrics.averageCharWidth();
+    return QSize(qMax(width, qRound(320 * m_scale)), time.height() + (m_large ? dateMetrics.height() + 2 : 0));
+}
+
+QList<ShownText> TimeCounter::shownTexts() const
+{
+    QList<ShownText> out{ShownText{timeText(), {timeText()}, timeFont(), qreal(width()), false}};
+    if (m_large) {
+        const QString date = dateText();
+        out << ShownText{date, {date}, AppFonts::forText(dateFont(), date), qreal(width()), false};
+    }
+    return out;
 }
 
 void TimeCounter::showEvent(QShowEvent *event)
@@ -112,20 +157,15 @@ void TimeCounter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const auto &fonts = AppFonts::textDarkTheme();
-    QString pattern = QStringLiteral("hh:mm a");
-    if (ServiceRegistry::instance().isRegistered<UtilRepository>())
-        pattern = locator<UtilRepository>().getTimeFormat();
-    const QDateTime now = QDateTime::currentDateTime();
     p.setPen(Qt::white);
-    const QFont timeFont = m_large ? AppFonts::sized(fonts.headlineLarge, 44) : fonts.titleLarge;
-    const QFontMetrics tm(timeFont);
-    p.setFont(timeFont);
-    p.drawText(QRect(0, 0, width(), tm.height()), Qt::AlignCenter, formatDate(now, pattern));
+    const QFont tf = timeFont();
+    const QFontMetrics tm(tf);
+    p.setFont(tf);
+    p.drawText(QRect(0, 0, width(), tm.height()), Qt::AlignCenter, timeText());
     if (m_large) {
-        p.setFont(fonts.titleMedium);
+        const QString date = dateText();
+        p.setFont(AppFonts::forText(dateFont(), date));
         p.setPen(QColor(255, 255, 255, 210));
-        p.drawText(QRect(0, tm.height() + 2, width(), height() - tm.height() - 2), Qt::AlignHCenter | Qt::AlignTop,
-                   formatDate(now, u"EEEE, MMM d, yyyy"));
+        p.drawText(QRect(0, tm.height() + 2, width(), height() - tm.height() - 2), Qt::AlignHCenter | Qt::AlignTop, date);
     }
 }

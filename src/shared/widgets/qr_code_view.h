@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/widgets/text_fit.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -30,13 +32,16 @@ private:
 
 // A clock in the chosen time format; the large form adds the date ("EEEE, MMM d, yyyy") under
 // the time. It redraws every 10 seconds while it is shown.
-class TimeCounter : public QWidget
+class TimeCounter : public QWidget, public TextFitReporter
 {
     Q_OBJECT
 public:
     explicit TimeCounter(bool large = false, QWidget *parent = nullptr);
     bool isTicking() const;
     QSize sizeHint() const override;
+    // Grows the type with the window (1 = the base sizes).
+    void setScale(qreal scale);
+    QList<ShownText> shownTexts() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +49,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    QFont timeFont() const;
+    QFont dateFont() const;
+    QString timeText() const;
+    QString dateText() const;
+
     bool m_large;
+    qreal m_scale = 1.0;
     class QTimer *m_timerSubscription;
 };

@@ -7,7 +7,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QPainterPath>
 #include <QTextOption>
 
@@ -36,8 +38,55 @@ void TextBtn::setLabel(const QString &label)
 
 QSize TextBtn::sizeHint() const
 {
-    const QFontMetrics fm(m_font);
+    const QFontMetrics fm(AppFonts::forText(m_font, m_label));
     return QSize(fm.horizontalAdvance(m_label) + 24, fm.height() + 16);
+}
+
+QStringList TextBtn::lines(int width, int height) const
+{
+    const QFont font = AppFonts::forText(m_font, m_label);
+    const int lineHeight = QFontMetrics(font).height();
+    const int room = qBound(1, (height - 8) / qMax(1, lineHeight), 2);
+    return TextFit::wrapLines(m_label, font, width - 24, room);
+}
+
+int TextBtn::heightForWidth(int width) const
+{
+    const int lineHeight = QFontMetrics(AppFonts::forText(m_font, m_label)).height();
+    return int(lines(width, 2 * lineHeight + 8).size()) * lineHeight + 16;
+}
+
+QList<ShownText> TextBtn::shownTexts() const
+{
+    if (m_label.isEmpty())
+        return {};
+    return {ShownText{m_label, lines(width(), height()), AppFonts::forText(m_font, m_label), qreal(width() - 24), true}};
+}
+
+bool TextBtn::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (TextFit::isElided(lines(width(), height()), m_label))
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_label, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TextBtn::focusInEvent(QFocusEvent *event)
+{
+    update();
+    if (TextFit::isElided(lines(width(), height()), m_label))
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_label, this);
+    QWidget::focusInEvent(event);
+}
+
+void TextBtn::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TextBtn::paintEvent(QPaintEvent *)
@@ -46,9 +95,16 @@ void TextBtn::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool focused = m_focused || hasFocus();
     p.setPen(focused ? AppStyle::focusColor : m_selected ? QColor(Qt::white) : AppStyle::dimTextColor);
-    p.setFont(m_font);
-    const QFontMetrics fm(m_font);
-    p.drawText(rect().adjusted(12, 0, -12, 0), int(m_alignment), fm.elidedText(m_label, Qt::ElideRight, width() - 24));
+    const QFont font = AppFonts::forText(m_font, m_label);
+    p.setFont(font);
+    const QStringList shown = lines(width(), height());
+    const int lineHeight = QFontMetrics(font).height();
+    const QRect area = rect().adjusted(12, 0, -12, 0);
+    int y = area.center().y() - int(shown.size()) * lineHeight / 2;
+    for (const QString &line : shown) {
+        p.drawText(QRect(area.left(), y, area.width(), lineHeight), int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
 }
 
 void TextBtn::enterEvent(QEnterEvent *event)

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "shared/widgets/text_fit.h"
+
 #include <functional>
 
-// A flat text button: yellow when focused, white when selected, dimmed white otherwise.
-class TextBtn : public QWidget
+// A flat text button: yellow when focused, white when selected, dimmed white otherwise. A long
+// label wraps to a second line (the layout gives it the height) and is elided after that.
+class TextBtn : public QWidget, public TextFitReporter
 {
     Q_OBJECT
 public:
@@ -21,14 +24,22 @@ public:
     void setOnTap(std::function<void()> action) { m_onTap = std::move(action); }
     void setOnEnter(std::function<void()> action) { m_onEnter = std::move(action); }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QList<ShownText> shownTexts() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    QStringList lines(int width, int height) const;
+
     QString m_label;
     QFont m_font;
     Qt::Alignment m_alignment = Qt::AlignCenter;

@@ -15,6 +15,7 @@
 #include "shared/theme/app_style.h"
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/background_widget.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/icon_btn.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/logo_widget.h"
@@ -55,8 +56,8 @@ public:
         : QWidget(parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 4, 10, 4);
-        row->setSpacing(6);
+        row->setContentsMargins(8, 4, 8, 4);
+        row->setSpacing(4);
     }
     void add(QWidget *w) { static_cast<QHBoxLayout *>(layout())->addWidget(w); }
 
@@ -194,7 +195,9 @@ void HomeScreen::buildUi()
     top->setColumnStretch(0, 1);
     top->setColumnStretch(1, 1);
     top->setColumnStretch(2, 1);
-    top->addWidget(new LogoWidget(0, 64, false, content), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_logo = new LogoWidget(0, 64, false, content);
+    top->addWidget(m_logo, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_topBand = top;
     m_clock = new TimeCounter(true, content);
     top->addWidget(m_clock, 0, 1, Qt::AlignCenter);
     auto *topIcons = new IconGroup(content);
@@ -253,7 +256,8 @@ void HomeScreen::buildUi()
 
     // Bottom band: the active playlist, then local file, reload and exit.
     auto *bottom = new QHBoxLayout();
-    m_playlistLabel = whiteLabel(QString(), AppFonts::sized(fonts.titleMedium, 20), content);
+    m_playlistLabel = new ElidedLabel(QString(), content);
+    m_playlistLabel->setFont(AppFonts::sized(fonts.titleMedium, 20));
     bottom->addWidget(m_playlistLabel, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto *bottomIcons = new IconGroup(content);
     const struct {
@@ -267,6 +271,7 @@ void HomeScreen::buildUi()
     }
     bottom->addWidget(bottomIcons, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(bottom);
+    m_bottomBand = bottom;
 
     for (int i = 0; i < TileCount; ++i) {
         QWidget *w = m_tiles[i];
@@ -297,6 +302,7 @@ void HomeScreen::buildUi()
 
 void HomeScreen::retranslate()
 {
+    applyLargeWindowMargins(); // the text styles follow the language's script
     const auto &l10n = appLocalizations();
     const char *keys[] = {"live_tv", "movies", "series", "catch_up", "favorites", "playlists"};
     for (int i = 0; i < 6; ++i)
@@ -382,6 +388,18 @@ void HomeScreen::applyLargeWindowMargins()
 {
     const int side = m_largeWindow ? 80 : 20;
     m_middleBand->setContentsMargins(side, 8, side, 8);
+    // The logo, the clock and the icon groups line up with the tile grid's edges and grow with
+    // the window as the tiles do (the icons themselves keep their sizes; their buttons grow).
+    m_topBand->setContentsMargins(side, 0, side, 0);
+    m_bottomBand->setContentsMargins(side, 0, side, 0);
+    QWidget *w = window();
+    const qreal scale = w ? qBound(1.0, qMin(w->width() / 1280.0, w->height() / 720.0), 1.6) : 1.0;
+    m_logo->setBoxSize(0, qRound(64 * scale));
+    m_clock->setScale(scale);
+    for (int i = Search; i <= Exit; ++i) {
+        if (auto *icon = qobject_cast<IconBtn1 *>(m_tiles[i]))
+            icon->setBoxSize(qRound((i == Search ? 50 : 45) * scale));
+    }
     const auto &fonts = AppFonts::textDarkTheme();
     for (int i = LiveTv; i <= Series; ++i) {
         m_sectionTiles[i]->setIconWidth(m_largeWindow ? 130 : 96);
@@ -628,9 +646,9 @@ void HomeScreen::showAccountDialog()
     const auto &fonts = AppFonts::textDarkTheme();
     auto *content = new QWidget();
     auto *grid = new QGridLayout(content);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(22);
+    grid->setContentsMargins(16, 0, 16, 0);
+    grid->setHorizontalSpacing(28);
+    grid->setVerticalSpacing(26);
     const struct {
         QString label;
         QString value;
@@ -640,16 +658,23 @@ void HomeScreen::showAccountDialog()
         {l10n.text(u"device_key"), AppValues::deviceKey, true},
         {l10n.text(u"playlist_expire_date"), m_playlistExpiry, false},
     };
-    int r = 0;
+    // The box keeps its size; the rows fill it in larger type, centred, readable from a distance.
+    grid->setRowStretch(0, 1);
+    int r = 1;
     for (const auto &row : rows) {
-        grid->addWidget(whiteLabel(row.label, fonts.titleMedium, content), r, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        QLabel *value = whiteLabel(row.value, fonts.bodyLarge, content);
+        QLabel *label = whiteLabel(row.label, AppFonts::sized(fonts.titleMedium, 20), content);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,190); background: transparent;"));
+        grid->addWidget(label, r, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel *value = whiteLabel(row.value, AppFonts::sized(fonts.titleLarge, 22), content);
+        value->setWordWrap(true);
         if (row.selectable)
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(value, r, 1, Qt::AlignLeft | Qt::AlignVCenter);
         ++r;
     }
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
     grid->setRowStretch(r, 1);
     showAlertDialog(content, l10n.text(u"account"), 370, 600);
 }

@@ -19,6 +19,9 @@ class IconBtn1;
 class QLabel;
 class QBoxLayout;
 class TimeCounter;
+class ElidedLabel;
+class LogoWidget;
+class QLayout;
 
 // The hub after the splash: clock, section tiles, icon buttons, the active playlist and the
 // notification drawer. Keys move a focus highlight over a fixed grid of 13 tiles; the pointer
@@ -60,6 +63,8 @@ public:
     QString playlistText() const;
 
     void activate(int index);
+    // Marks the notification read and shows it in a dialog (the update offer with its buttons).
+    void openNotification(const NotificationModelPtr &notification);
     // Redraws from the state holders and process-wide values.
     void refresh();
 
@@ -92,14 +97,16 @@ private:
     void showExitConfirmation();
     void showAccountDialog();
     void openNotificationDrawer();
-    void openNotification(const NotificationModelPtr &notification);
     static void exitProcess(int code);
 
     std::array<QWidget *, TileCount> m_tiles{};
     std::array<IconBtn *, 6> m_sectionTiles{};
     IconBtn1 *m_notificationButton = nullptr;
-    QLabel *m_playlistLabel = nullptr;
+    ElidedLabel *m_playlistLabel = nullptr;
     QBoxLayout *m_middleBand = nullptr;
+    QLayout *m_topBand = nullptr;
+    QLayout *m_bottomBand = nullptr;
+    LogoWidget *m_logo = nullptr;
     TimeCounter *m_clock = nullptr;
 
     int m_current = -1;

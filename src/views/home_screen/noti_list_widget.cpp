@@ -83,27 +83,34 @@ void NotificationDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const auto &fonts = AppFonts::textDarkTheme();
     const QRectF inner = r.adjusted(12, 8, -12, -8);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment end = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+    const QString title = index.data(Qt::DisplayRole).toString();
     const QString date = index.data(Qt::UserRole + 1).toString();
-    const QFontMetrics dateMetrics(fonts.bodySmall);
-    const qreal dateWidth = dateMetrics.horizontalAdvance(date) + 8;
-    const QFontMetrics titleMetrics(fonts.titleSmall);
-    painter->setFont(fonts.titleSmall);
+    const QFont dateFont = AppFonts::forText(fonts.bodySmall, date);
+    const QFont titleFont = AppFonts::forText(fonts.titleSmall, title);
+    const qreal dateWidth = QFontMetricsF(dateFont).horizontalAdvance(date);
+    const qreal gap = date.isEmpty() ? 0 : 12; // the title never runs into the date
+    const QFontMetricsF titleMetrics(titleFont);
+    const qreal titleWidth = qMax<qreal>(0, inner.width() - dateWidth - gap);
+    const qreal lineHeight = titleMetrics.height();
+    const QRectF titleRect(rtl ? inner.right() - titleWidth : inner.left(), inner.top(), titleWidth, lineHeight);
+    const QRectF dateRect(rtl ? inner.left() : inner.right() - dateWidth, inner.top(), dateWidth + 1, lineHeight);
+    painter->setFont(titleFont);
     painter->setPen(Qt::white);
-    painter->drawText(QRectF(inner.left(), inner.top(), inner.width() - dateWidth, titleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                              int(inner.width() - dateWidth)));
-    painter->setFont(fonts.bodySmall);
+    painter->drawText(titleRect, start | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
+    painter->setFont(dateFont);
     painter->setPen(AppStyle::dimTextColor);
-    painter->drawText(QRectF(inner.right() - dateWidth, inner.top(), dateWidth, titleMetrics.height()),
-                      Qt::AlignRight | Qt::AlignVCenter, date);
-    const QFontMetrics bodyMetrics(fonts.bodyMedium);
-    painter->setFont(fonts.bodyMedium);
-    painter->setPen(QColor(255, 255, 255, 200));
+    painter->drawText(dateRect, end | Qt::AlignVCenter, date);
     QString message = index.data(Qt::UserRole).toString();
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter->drawText(QRectF(inner.left(), inner.top() + titleMetrics.height() + 4, inner.width(), bodyMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, bodyMetrics.elidedText(message, Qt::ElideRight, int(inner.width())));
+    const QFont bodyFont = AppFonts::forText(fonts.bodyMedium, message);
+    const QFontMetricsF bodyMetrics(bodyFont);
+    painter->setFont(bodyFont);
+    painter->setPen(QColor(255, 255, 255, 200));
+    painter->drawText(QRectF(inner.left(), inner.top() + lineHeight + 4, inner.width(), bodyMetrics.height()),
+                      start | Qt::AlignVCenter, bodyMetrics.elidedText(message, Qt::ElideRight, inner.width()));
     painter->restore();
 }
 
