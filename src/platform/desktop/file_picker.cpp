@@ -1,8 +1,13 @@
 #include "platform/desktop/file_picker.h"
 
+#include "shared/theme/app_fonts.h"
+#include "shared/theme/app_palette.h"
+
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <memory>
 
 namespace FilePicker {
 
@@ -19,10 +24,31 @@ QString videoFilter()
     return QStringLiteral("Video (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-QString pickVideoFile(QWidget *parent)
+QFileDialog *createVideoDialog(QWidget *parent)
 {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    return QFileDialog::getOpenFileName(parent, QString(), start, videoFilter());
+    auto *dialog = new QFileDialog(parent, QString(), start, videoFilter());
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+#ifndef Q_OS_WIN
+    // Windows has a picker of its own that follows the desktop's theme; elsewhere Qt's dialog is
+    // drawn in the program's colours so that it does not glare over the dark window.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setPalette(appDarkPalette());
+    dialog->setStyleSheet(appDarkDialogStyleSheet());
+    dialog->setFont(AppFonts::textDarkTheme().bodyLarge);
+    dialog->resize(900, 560);
+#endif
+    return dialog;
+}
+
+QString pickVideoFile(QWidget *parent)
+{
+    std::unique_ptr<QFileDialog> dialog(createVideoDialog(parent));
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 } // namespace FilePicker

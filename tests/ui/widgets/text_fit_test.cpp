@@ -1,6 +1,7 @@
 #include "shared/widgets/text_fit.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/desktop/file_picker.h"
 #include "shared/theme/app_fonts.h"
 
 #include "shared/widgets/elided_label.h"
@@ -8,6 +9,8 @@
 #include "shared/widgets/text_btn.h"
 #include "test_support.h"
 
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -102,4 +105,29 @@ TEST(TextFit, JoinedScriptsGetNoLetterSpacing)
     EXPECT_EQ(AppFonts::forText(spaced, QStringLiteral("إشعار جديد")).letterSpacing(), 0.0);
     EXPECT_EQ(AppFonts::forText(spaced, QStringLiteral("सूचनाएँ")).letterSpacing(), 0.0);
     EXPECT_EQ(AppFonts::forText(spaced, QStringLiteral("Notifications")).letterSpacing(), spaced.letterSpacing());
+}
+
+// The local-file picker is drawn in the window's dark colours, not the light default.
+TEST(FilePicker, VideoDialogIsDark)
+{
+    std::unique_ptr<QFileDialog> dialog(FilePicker::createVideoDialog(nullptr));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(dialog->nameFilters().join(QString()).contains(QStringLiteral("*.mp4")));
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    testsupport::spin(50);
+    const QImage picture = dialog->grab().toImage();
+    qint64 sum = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height(); y += 4) {
+        for (int x = 0; x < picture.width(); x += 4) {
+            sum += QColor(picture.pixel(x, y)).lightness();
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(sum / count, 70) << "mean lightness of the dialog";
+#endif
 }
