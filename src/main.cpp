@@ -78,19 +78,31 @@ bool writeHomeReport(HomeScreen *home, QWidget *window, const QString &path)
 }
 
 // Debug aid: once the home screen has settled, save a picture of the window (and optionally quit).
-void captureHomeScreen(QWidget *window, const QString &path, bool quit)
+// `show` opens a dialog over the home screen first: "account" or "update" (the update offer).
+void captureHomeScreen(QWidget *window, const QString &path, bool quit, const QString &show)
 {
     auto *timer = new QTimer(window);
     timer->setInterval(250);
-    QObject::connect(timer, &QTimer::timeout, window, [timer, window, path, quit] {
+    QObject::connect(timer, &QTimer::timeout, window, [timer, window, path, quit, show] {
         Navigator *nav = Navigator::main();
         if (!nav || !qobject_cast<HomeScreen *>(nav->top()))
             return;
         timer->stop();
+        auto *shown = qobject_cast<HomeScreen *>(nav->top());
+        if (show == QLatin1String("account")) {
+            shown->activate(HomeScreen::Account);
+        } else if (show == QLatin1String("update")) {
+            const NotificationModelList list = shown->notifications(); // opening one marks it read
+            for (const auto &n : list) {
+                if (n && n->id == QLatin1String("update_app"))
+                    shown->openNotification(n);
+            }
+        }
         // Give the clock, pictures and layout a moment to settle before the picture is taken.
         QTimer::singleShot(1500, window, [window, path, quit] {
             bool saved = window->grab().save(path);
-            auto *home = qobject_cast<HomeScreen *>(Navigator::main() ? Navigator::main()->top() : nullptr);
+            const QList<Page *> pages = Navigator::main() ? Navigator::main()->pages() : QList<Page *>();
+            auto *home = qobject_cast<HomeScreen *>(pages.isEmpty() ? nullptr : pages.first());
             if (home)
                 saved = writeHomeReport(home, window, path + QStringLiteral(".json")) && saved;
             if (quit)
@@ -126,7 +138,13 @@ int main(int argc, char **argv)
                                            QStringLiteral("FILE"));
     const QCommandLineOption quitOption(QStringLiteral("quit-after-capture"),
                                         QStringLiteral("End the program after --capture-home has saved its picture."));
-    parser.addOptions({configOption, dataOption, captureOption, quitOption});
+    const QCommandLineOption showOption(QStringLiteral("capture-show"),
+                                        QStringLiteral("Open a dialog over the home screen before the picture: account or update."),
+                                        QStringLiteral("DIALOG"));
+    const QCommandLineOption sizeOption(QStringLiteral("window-size"),
+                                        QStringLiteral("Start with the window WIDTHxHEIGHT instead of maximised (for pictures without a window manager)."),
+                                        QStringLiteral("WxH"));
+    parser.addOptions({configOption, dataOption, captureOption, quitOption, showOption, sizeOption});
     parser.process(app);
 
     if (const QString glError = checkOpenGl(); !glError.isEmpty()) {
@@ -150,8 +168,15 @@ int main(int argc, char **argv)
     TarvikApp root(&window);
     root.start();
     WindowManager::prepareMainWindow(&window);
+    if (parser.isSet(sizeOption)) {
+        const QStringList parts = parser.value(sizeOption).split(QLatin1Char('x'));
+        if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) {
+            window.showNormal();
+            window.setGeometry(0, 0, parts[0].toInt(), parts[1].toInt());
+        }
+    }
     if (parser.isSet(captureOption))
-        captureHomeScreen(&window, parser.value(captureOption), parser.isSet(quitOption));
+        captureHomeScreen(&window, parser.value(captureOption), parser.isSet(quitOption), parser.value(showOption));
 
     const int status = app.exec();
     locator<UtilRepository>().setUiDelegate(nullptr);

@@ -81,17 +81,19 @@ void LogoWidget::paintEvent(QPaintEvent *)
         auto &loader = NetworkImageLoader::instance();
         const QImage image = loader.cached(AppValues::logoUrl);
         if (!image.isNull()) {
-            // Fitted to the height and kept at the left, where the built-in logo starts too.
+            // Fitted to the height and kept at the leading edge, where the built-in logo starts too.
             const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(QPointF(0, (height() - fitted.height()) / 2), fitted), image);
+            const qreal x = layoutDirection() == Qt::RightToLeft ? width() - fitted.width() : 0;
+            p.drawImage(QRectF(QPointF(x, (height() - fitted.height()) / 2), fitted), image);
             return;
         }
         loader.request(AppValues::logoUrl);
     }
     const QPixmap pm = AssetImage::pixmap(kLogo, size(), devicePixelRatioF());
     const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
-    p.drawPixmap(QPointF(0, (height() - s.height()) / 2), pm);
+    const qreal x = layoutDirection() == Qt::RightToLeft ? width() - s.width() : 0;
+    p.drawPixmap(QPointF(x, (height() - s.height()) / 2), pm);
 }
 
 HeaderView::HeaderView(const QString &title, std::function<void()> back, QWidget *parent)

@@ -41,6 +41,7 @@
 namespace {
 
 const QString kUpdateId = QStringLiteral("update_app");
+constexpr int kTileGrowBy = 6;
 
 std::function<void(int)> &exitHandler()
 {
@@ -230,7 +231,7 @@ void HomeScreen::buildUi()
         tile->setAxis(item.large ? Qt::Vertical : Qt::Horizontal);
         tile->setIconWidth(item.large ? 96 : 40);
         tile->setTextStyle(item.large ? AppFonts::sized(fonts.headlineMedium, 26) : fonts.titleLarge);
-        tile->setGrowBy(6);
+        tile->setGrowBy(kTileGrowBy);
         m_tiles[item.index] = tile;
         m_sectionTiles[item.index] = tile;
     }
@@ -390,8 +391,10 @@ void HomeScreen::applyLargeWindowMargins()
     m_middleBand->setContentsMargins(side, 8, side, 8);
     // The logo, the clock and the icon groups line up with the tile grid's edges and grow with
     // the window as the tiles do (the icons themselves keep their sizes; their buttons grow).
-    m_topBand->setContentsMargins(side, 0, side, 0);
-    m_bottomBand->setContentsMargins(side, 0, side, 0);
+    // The tiles are drawn inset by their growth margin; the bands follow their drawn edges.
+    const int edge = side + kTileGrowBy;
+    m_topBand->setContentsMargins(edge, 0, edge, 0);
+    m_bottomBand->setContentsMargins(edge, 0, edge, 0);
     QWidget *w = window();
     const qreal scale = w ? qBound(1.0, qMin(w->width() / 1280.0, w->height() / 720.0), 1.6) : 1.0;
     m_logo->setBoxSize(0, qRound(64 * scale));
@@ -710,7 +713,7 @@ void HomeScreen::openNotification(const NotificationModelPtr &notification)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus); // the keys go to the buttons below
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
-    QLabel *message = whiteLabel(notification->message, AppFonts::textDarkTheme().bodyLarge, scroll);
+    QLabel *message = whiteLabel(notification->message, AppFonts::sized(AppFonts::textDarkTheme().bodyLarge, 18), scroll);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
