@@ -56,6 +56,15 @@ public:
                             .arg(what, fault);
     }
 
+    // The drawer slides in; its texts are checked once it is fully open.
+    void waitForDrawer()
+    {
+        auto *drawer = qobject_cast<NotiListWidget *>(m_nav->top());
+        ASSERT_NE(drawer, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [drawer] { return drawer->panel()->geometry().right() == drawer->width() - 1; }, 20000));
+    }
+
     void closeTop()
     {
         if (Page *top = m_nav->top(); top && top != m_home)
@@ -98,10 +107,12 @@ TEST(TextFitLanguages, NoKitTextIsCutInAnyLanguage)
         at.check(QStringLiteral("home, Movies focused"));
 
         at.m_home->activate(HomeScreen::Notifications);
-        at.check(QStringLiteral("drawer"), 400); // slid in
+        at.waitForDrawer();
+        at.check(QStringLiteral("drawer"));
         at.closeTop();
         at.m_nav->push(new NotiListWidget({}));
-        at.check(QStringLiteral("empty drawer"), 400);
+        at.waitForDrawer();
+        at.check(QStringLiteral("empty drawer"));
         at.closeTop();
 
         at.m_home->activate(HomeScreen::Exit);
