@@ -3,6 +3,7 @@
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_palette.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QStringList>
@@ -26,7 +27,10 @@ QString videoFilter()
 
 QFileDialog *createVideoDialog(QWidget *parent)
 {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QString start = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // A missing folder would end up as a file name in the dialog's name field.
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QDir::homePath();
     auto *dialog = new QFileDialog(parent, QString(), start, videoFilter());
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

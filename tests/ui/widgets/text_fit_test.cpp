@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -130,4 +131,12 @@ TEST(FilePicker, VideoDialogIsDark)
     ASSERT_GT(count, 0);
     EXPECT_LT(sum / count, 70) << "mean lightness of the dialog";
 #endif
+}
+
+TEST(FilePicker, StartsInAnExistingFolderWithAnEmptyName)
+{
+    std::unique_ptr<QFileDialog> dialog(FilePicker::createVideoDialog(nullptr));
+    EXPECT_TRUE(dialog->directory().exists());
+    EXPECT_TRUE(dialog->selectedFiles().isEmpty() || QFileInfo(dialog->selectedFiles().first()).isDir()
+                || QFileInfo::exists(dialog->selectedFiles().first()));
 }
