@@ -82,7 +82,7 @@ protected:
         p.setBrush(AppStyle::toastColor);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         p.setPen(Qt::white);
-        p.setFont(AppFonts::textDarkTheme().bodyLarge);
+        p.setFont(AppFonts::forText(AppFonts::textDarkTheme().bodyLarge, m_message));
         p.drawText(rect().adjusted(16, 4, -16, -4), Qt::AlignCenter | Qt::TextWordWrap, m_message);
     }
 
@@ -102,7 +102,7 @@ Navigator *mainNavigator()
 QLabel *makeLabel(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(font);
+    label->setFont(AppFonts::forText(font, text)); // texts from the service may be in any script
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);

@@ -77,7 +77,7 @@ protected:
 QLabel *whiteLabel(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(font);
+    label->setFont(AppFonts::forText(font, text)); // notifications may be in any script
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
 }
