@@ -34,7 +34,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Full-window IPTV player for Xtream Codes accounts and M3U playlists")
 set(CPACK_PACKAGE_DESCRIPTION "Tarvik Player plays the live channels, catch-up archive, movies and series of an IPTV
 subscription in a full window, driven by keyboard, remote or mouse, in 24 languages.")
-set(CPACK_PACKAGE_FILE_NAME_DEFAULT ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -83,7 +83,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_work = new QTemporaryDir;
-        const Result made = run(QStringLiteral("cpack"),
+        const Result made = run(QStringLiteral(TARVIK_CPACK),
                                 {QStringLiteral("--config"), QStringLiteral(TARVIK_CPACK_CONFIG), QStringLiteral("-G"),
                                  QStringLiteral("DEB"), QStringLiteral("-B"), s_work->filePath(QStringLiteral("out"))});
         s_log = made.output;
