@@ -6,7 +6,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/tarvik-ccache
 export CCACHE_NOHASHDIR ?= true
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: deps configure build test run bench clean format
+.PHONY: deps configure build test test-windows package run bench clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,15 @@ build: configure
 # GL tests need a real X server: the whole suite runs under a private Xvfb.
 test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 600
+
+# The store's file layer built for Windows with MinGW-w64, its tests run under Wine (also part of test).
+test-windows: deps
+	@bash scripts/test-windows.sh $(BUILD_DIR)/windows-file-layer
+
+# A Debian package of the player in $(BUILD_DIR): tarvik-player_<version>_amd64.deb.
+package: configure
+	@cmake --build $(BUILD_DIR) --target tarvik-player
+	@cd $(BUILD_DIR) && cpack --config CPackConfig.cmake -G DEB >/dev/null && ls -1 "$$PWD"/*.deb
 
 # Benchmarks build in Release and run on generated fixtures; every area has bench/<area>/run.sh.
 bench: deps

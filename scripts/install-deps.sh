@@ -8,6 +8,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   fonts-roboto fonts-noto-core fonts-noto-cjk fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri imagemagick
+  dpkg-dev file desktop-file-utils appstream
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,6 +124,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvik Player"));
     QApplication::setOrganizationName(QStringLiteral("Tarvik"));
+    // Ties the window to the installed desktop entry (its icon and name in docks and task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvikplayer.TarvikPlayer"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/app-logo.png")));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tarvik Player"));

@@ -1,11 +1,11 @@
 #include "store/box.h"
 
+#include "platform/file/memory_hints.h"
+#include "platform/file/native_file.h"
 #include "store/box_crc.h"
 #include "store/box_frame.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QScopeGuard>
@@ -18,17 +18,11 @@
 #include <algorithm>
 #include <map>
 #include <thread>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <zlib.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,76 +42,50 @@ QHash<QString, QFuture<Box::OpenResult>> &pendingOpens()
     return pending;
 }
 
-QString errnoText(int e)
+QString lastFileError()
 {
-    return QString::fromLocal8Bit(std::strerror(e));
+    return QString::fromStdString(NativeFs::lastError());
 }
 
-QByteArray nativePath(const QString &path)
+std::string nativePath(const QString &path)
 {
-    return QFile::encodeName(path);
-}
-
-bool writeAll(int fd, const char *data, qsizetype size, quint64 offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-        offset += quint64(n);
-    }
-    return true;
+    return path.toStdString();
 }
 
 class FileSource : public BoxFrame::Source
 {
 public:
-    explicit FileSource(int fd) : m_fd(fd) {}
-    qint64 read(char *dst, qint64 n) override
-    {
-        while (true) {
-            const ssize_t got = ::read(m_fd, dst, size_t(n));
-            if (got < 0 && errno == EINTR)
-                continue;
-            return got;
-        }
-    }
+    explicit FileSource(NativeFile &file) : m_file(file) {}
+    qint64 read(char *dst, qint64 n) override { return m_file.read(dst, size_t(n)); }
     // A big value is read and checksummed in two halves on two threads: faulting in fresh
     // memory, copying and checksumming dominate the open of a box holding one.
     qint64 readChecked(char *dst, qint64 n, quint32 *crc) override
     {
-        const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
-        if (n < (16 << 20) || start < 0)
+        const quint64 start = m_file.position();
+        if (n < (16 << 20))
             return Source::readChecked(dst, n, crc);
         const qint64 half = n / 2;
         qint64 secondGot = 0;
         quint32 secondCrc = 0;
-        std::thread second([&] { secondGot = readAt(dst + half, n - half, start + half, &secondCrc); });
+        std::thread second([&] { secondGot = readAt(dst + half, n - half, start + quint64(half), &secondCrc); });
         const qint64 firstGot = readAt(dst, half, start, crc);
         second.join();
         if (firstGot < half) {
-            ::lseek(m_fd, start + firstGot, SEEK_SET);
+            m_file.seek(start + quint64(firstGot));
             return firstGot;
         }
         *crc = quint32(crc32_combine(*crc, secondCrc, z_off_t(secondGot)));
-        ::lseek(m_fd, start + half + secondGot, SEEK_SET);
+        m_file.seek(start + quint64(half + secondGot));
         return half + secondGot;
     }
 
 private:
-    qint64 readAt(char *dst, qint64 n, off_t at, quint32 *crc)
+    qint64 readAt(char *dst, qint64 n, quint64 at, quint32 *crc)
     {
         constexpr qint64 kPiece = 512 * 1024;
         qint64 filled = 0;
         while (filled < n) {
-            const ssize_t got = ::pread(m_fd, dst + filled, size_t(std::min(kPiece, n - filled)), at + filled);
-            if (got < 0 && errno == EINTR)
-                continue;
+            const qint64 got = m_file.readAt(at + quint64(filled), dst + filled, size_t(std::min(kPiece, n - filled)));
             if (got <= 0)
                 break;
             *crc = BoxCrc::update(*crc, dst + filled, got);
@@ -126,39 +94,35 @@ private:
         return filled;
     }
 
-    int m_fd;
+    NativeFile &m_file;
 };
 
 // Takes the exclusive lock of a box. A closing owner deletes the lock file, so after locking we
 // check that the file we hold is still the one at the path; otherwise two processes could each
 // hold a lock on a different file.
-int acquireLock(const QString &path, const QString &boxName, QString *error)
+bool acquireLock(NativeFile &lock, const QString &path, const QString &boxName, QString *error)
 {
-    const QByteArray native = nativePath(path);
+    const std::string native = nativePath(path);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            *error = QStringLiteral("Could not create the lock file %1: %2").arg(path, errnoText(errno));
-            return -1;
+        if (!lock.open(native, NativeFile::Mode::Write)) {
+            *error = QStringLiteral("Could not create the lock file %1: %2").arg(path, lastFileError());
+            return false;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int e = errno;
-            ::close(fd);
-            if (e == EWOULDBLOCK)
+        const NativeFile::LockResult locked = lock.tryLockExclusive();
+        if (locked != NativeFile::LockResult::Locked) {
+            if (locked == NativeFile::LockResult::Busy)
                 *error = QStringLiteral("The box \"%1\" is already open in another process.").arg(boxName);
             else
-                *error = QStringLiteral("Could not lock the box \"%1\": %2").arg(boxName, errnoText(e));
-            return -1;
+                *error = QStringLiteral("Could not lock the box \"%1\": %2").arg(boxName, lastFileError());
+            lock.close();
+            return false;
         }
-        struct stat held;
-        struct stat current;
-        if (::fstat(fd, &held) == 0 && ::stat(native.constData(), &current) == 0 && held.st_ino == current.st_ino
-            && held.st_dev == current.st_dev)
-            return fd;
-        ::close(fd);
+        if (lock.isSameFileAs(native))
+            return true;
+        lock.close();
     }
     *error = QStringLiteral("Could not lock the box \"%1\".").arg(boxName);
-    return -1;
+    return false;
 }
 
 // Sort position of a key: integer keys first, then string keys by their first 16 bytes
@@ -342,50 +306,40 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
 
     // The lock comes first so that leftover handling never touches files another process owns.
     QString error;
-    box->m_lockFd = acquireLock(box->m_lockPath, box->m_name, &error);
-    if (box->m_lockFd < 0)
+    if (!acquireLock(box->m_lock, box->m_lockPath, box->m_name, &error))
         return {nullptr, error};
     auto fail = [&box](const QString &message) {
         box->closeFiles();
         return OpenResult{nullptr, message};
     };
 
-    const QByteArray hive = nativePath(box->m_path);
-    const QByteArray hivec = nativePath(box->m_compactPath);
-    const bool hiveExists = QFileInfo::exists(box->m_path);
-    const bool hivecExists = QFileInfo::exists(box->m_compactPath);
+    const std::string hive = nativePath(box->m_path);
+    const std::string hivec = nativePath(box->m_compactPath);
+    const bool hiveExists = NativeFs::exists(hive);
+    const bool hivecExists = NativeFs::exists(hivec);
     if (hiveExists && hivecExists) {
-        ::unlink(hivec.constData());
+        NativeFs::remove(hivec);
     } else if (!hiveExists && hivecExists) {
-        if (::rename(hivec.constData(), hive.constData()) != 0)
-            return fail(QStringLiteral("Could not restore %1: %2").arg(box->m_compactPath, errnoText(errno)));
+        if (!NativeFs::replace(hivec, hive))
+            return fail(QStringLiteral("Could not restore %1: %2").arg(box->m_compactPath, lastFileError()));
         std::fprintf(stderr, "Restoring compacted file.\n");
     }
 
-    box->m_fd = ::open(hive.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (box->m_fd < 0)
-        return fail(QStringLiteral("Could not open %1: %2").arg(box->m_path, errnoText(errno)));
-    struct stat st;
-    if (::fstat(box->m_fd, &st) != 0)
-        return fail(QStringLiteral("Could not read %1: %2").arg(box->m_path, errnoText(errno)));
-    const quint64 size = quint64(st.st_size);
+    if (!box->m_file.open(hive, NativeFile::Mode::ReadWrite))
+        return fail(QStringLiteral("Could not open %1: %2").arg(box->m_path, lastFileError()));
+    const qint64 fileSize = box->m_file.size();
+    if (fileSize < 0)
+        return fail(QStringLiteral("Could not read %1: %2").arg(box->m_path, lastFileError()));
+    const quint64 size = quint64(fileSize);
 
-    FileSource source(box->m_fd);
+    FileSource source(box->m_file);
     Index frames;
     std::vector<bool> deletions;
     // Room for as many frames as small entries could fill the file with, so the vector never
     // moves its elements; untouched capacity costs address space only.
     frames.reserve(size_t(std::min<quint64>(size / 40 + 16, 1u << 22)));
-#if defined(MADV_HUGEPAGE)
-    {
-        // The index is filled once, front to back: huge pages fault it in far faster.
-        constexpr quintptr kHuge = 2 << 20;
-        const quintptr begin = (quintptr(frames.data()) + kHuge - 1) & ~(kHuge - 1);
-        const quintptr end = (quintptr(frames.data() + frames.capacity())) & ~(kHuge - 1);
-        if (end > begin)
-            ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
-    }
-#endif
+    // The index is filled once, front to back: huge pages fault it in far faster.
+    MemoryHints::adviseHugePages(frames.data(), frames.capacity() * sizeof(Index::value_type));
     const BoxFrame::ScanResult scan =
         BoxFrame::scan(source, size, [&frames, &deletions](BoxFrame::Parsed &&frame) {
             frames.emplace_back(std::move(frame.key), Entry{frame.offset, frame.length, std::move(frame.value)});
@@ -396,8 +350,8 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
     const quint64 superseded = buildIndex(frames, deletions, box->m_index);
     if (scan.validEnd < size) {
         std::fprintf(stderr, "Recovering corrupted box.\n");
-        if (::ftruncate(box->m_fd, off_t(scan.validEnd)) != 0)
-            return fail(QStringLiteral("Could not repair %1: %2").arg(box->m_path, errnoText(errno)));
+        if (!box->m_file.truncate(scan.validEnd))
+            return fail(QStringLiteral("Could not repair %1: %2").arg(box->m_path, lastFileError()));
     }
     box->m_writeOffset = scan.validEnd;
     box->m_superseded = superseded;
@@ -424,21 +378,17 @@ void Box::close()
 
 void Box::closeFiles()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (m_lockFd >= 0) {
+    m_file.close();
+    if (m_lock.isOpen()) {
         // Delete before unlocking, so a waiting process never locks a file that is going away.
-        ::unlink(nativePath(m_lockPath).constData());
-        ::close(m_lockFd);
-        m_lockFd = -1;
+        NativeFs::remove(nativePath(m_lockPath));
+        m_lock.close();
     }
 }
 
 BoxStatus Box::ensureOpen() const
 {
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return BoxStatus::failure(QStringLiteral("Box has already been closed."));
     return {};
 }
@@ -614,9 +564,9 @@ BoxStatus Box::write(const QList<Pending> &frames)
     }
 
     quint64 position = m_writeOffset;
-    const int fd = m_fd;
-    BoxFrame::Writer writer(m_scratch, [fd, &position](const char *data, qsizetype size) {
-        if (!writeAll(fd, data, size, position))
+    NativeFile &file = m_file;
+    BoxFrame::Writer writer(m_scratch, [&file, &position](const char *data, qsizetype size) {
+        if (!file.writeAt(position, data, size_t(size)))
             return false;
         position += quint64(size);
         return true;
@@ -629,19 +579,19 @@ BoxStatus Box::write(const QList<Pending> &frames)
         }
     }
     ok = writer.finish() && ok;
-    const int writeErrno = errno;
+    const QString writeError = ok ? QStringLiteral("short write") : lastFileError();
     if (m_scratch.size() > (4 << 20))
         m_scratch = QByteArray();
 
     if (!ok || position != offset) {
         // Cut off whatever part of the frames reached the file and restore the index.
-        (void)::ftruncate(m_fd, off_t(m_writeOffset));
+        m_file.truncate(m_writeOffset);
         if (before)
             m_index = std::move(*before);
         for (auto u = undo.rbegin(); u != undo.rend(); ++u)
             assign(u->key, u->previous ? &*u->previous : nullptr);
         m_superseded = supersededBefore;
-        return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(writeErrno)));
+        return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, writeError));
     }
     m_writeOffset = offset;
     if (compactionDue())
@@ -674,7 +624,7 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
         if (used == 0 || !ok)
             return;
         textCrc = BoxCrc::update(textCrc, m_scratch.constData(), used);
-        ok = writeAll(m_fd, m_scratch.constData(), used, position);
+        ok = m_file.writeAt(position, m_scratch.constData(), size_t(used));
         position += quint64(used);
         used = 0;
     };
@@ -689,7 +639,7 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
             flush();
     }
     flush();
-    const int writeErrno = errno;
+    QString writeError = ok ? QString() : lastFileError();
 
     const quint64 textBytes = position - start - headerBytes;
     const quint64 frameLength = headerBytes + textBytes + 4;
@@ -714,17 +664,18 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
         const quint32 headerCrc = BoxCrc::update(0, header.constData(), header.size());
         const quint32 crc = quint32(crc32_combine(headerCrc, textCrc, z_off_t(textBytes)));
         char trailer[4] = {char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
-        ok = writeAll(m_fd, header.constData(), header.size(), start) && writeAll(m_fd, trailer, 4, position);
+        ok = m_file.writeAt(start, header.constData(), size_t(header.size())) && m_file.writeAt(position, trailer, 4);
+        if (!ok)
+            writeError = lastFileError();
     } else if (ok) {
         ok = false;
-        errno = EFBIG;
+        writeError = QStringLiteral("Value too large.");
     }
     if (m_scratch.size() > (4 << 20))
         m_scratch = QByteArray();
     if (!ok) {
-        const int e = errno ? errno : writeErrno;
-        (void)::ftruncate(m_fd, off_t(start));
-        return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, errnoText(e)));
+        m_file.truncate(start);
+        return BoxStatus::failure(QStringLiteral("Could not write to %1: %2").arg(m_path, writeError));
     }
 
     const Entry entry{start, quint32(frameLength), value};
@@ -748,8 +699,8 @@ BoxStatus Box::clear()
 {
     if (auto s = ensureOpen(); !s)
         return s;
-    if (::ftruncate(m_fd, 0) != 0)
-        return BoxStatus::failure(QStringLiteral("Could not clear %1: %2").arg(m_path, errnoText(errno)));
+    if (!m_file.truncate(0))
+        return BoxStatus::failure(QStringLiteral("Could not clear %1: %2").arg(m_path, lastFileError()));
     m_index.clear();
     m_superseded = 0;
     m_writeOffset = 0;
@@ -771,14 +722,14 @@ BoxStatus Box::compact()
         live.push_back(&kv.second);
     std::sort(live.begin(), live.end(), [](const Entry *a, const Entry *b) { return a->offset < b->offset; });
 
-    const QByteArray hive = nativePath(m_path);
-    const QByteArray hivec = nativePath(m_compactPath);
-    const int out = ::open(hivec.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0)
-        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+    const std::string hive = nativePath(m_path);
+    const std::string hivec = nativePath(m_compactPath);
+    NativeFile out;
+    if (!out.open(hivec, NativeFile::Mode::WriteTruncate))
+        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
     auto abandon = [&](const QString &message) {
-        ::close(out);
-        ::unlink(hivec.constData());
+        out.close();
+        NativeFs::remove(hivec);
         return BoxStatus::failure(message);
     };
 
@@ -788,7 +739,7 @@ BoxStatus Box::compact()
     auto flush = [&]() {
         if (used == 0)
             return true;
-        if (!writeAll(out, buffer.constData(), used, outOffset))
+        if (!out.writeAt(outOffset, buffer.constData(), size_t(used)))
             return false;
         outOffset += quint64(used);
         used = 0;
@@ -799,40 +750,36 @@ BoxStatus Box::compact()
         quint64 left = e->length;
         while (left > 0) {
             const qsizetype want = qsizetype(std::min<quint64>(left, quint64(kCompactBuffer - used)));
-            const ssize_t got = ::pread(m_fd, buffer.data() + used, size_t(want), off_t(pos));
-            if (got < 0 && errno == EINTR)
-                continue;
+            const qint64 got = m_file.readAt(pos, buffer.data() + used, size_t(want));
             if (got < 0)
-                return abandon(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+                return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
             if (got == 0)
                 return abandon(QStringLiteral("Could not compact box: Unexpected EOF."));
             used += got;
             pos += quint64(got);
             left -= quint64(got);
             if (used == kCompactBuffer && !flush())
-                return abandon(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+                return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
         }
     }
     if (!flush())
-        return abandon(QStringLiteral("Could not compact box: %1").arg(errnoText(errno)));
+        return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
     // The new file must be on disk before it replaces the old one, or a power cut could leave
     // an empty box behind.
-    ::fdatasync(out);
-    ::close(out);
+    out.flushToDisk();
+    out.close();
 
-    ::close(m_fd);
-    m_fd = -1;
-    const bool renamed = ::rename(hivec.constData(), hive.constData()) == 0;
-    const int renameErrno = errno;
-    m_fd = ::open(hive.constData(), O_RDWR | O_CLOEXEC);
-    if (m_fd < 0) {
-        const QString message = QStringLiteral("Could not reopen %1: %2").arg(m_path, errnoText(errno));
+    m_file.close();
+    const bool renamed = NativeFs::replace(hivec, hive);
+    const QString renameError = renamed ? QString() : lastFileError();
+    if (!m_file.open(hive, NativeFile::Mode::ReadWrite)) {
+        const QString message = QStringLiteral("Could not reopen %1: %2").arg(m_path, lastFileError());
         close();
         return BoxStatus::failure(message);
     }
     if (!renamed) {
-        ::unlink(hivec.constData());
-        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(errnoText(renameErrno)));
+        NativeFs::remove(hivec);
+        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(renameError));
     }
     quint64 running = 0;
     for (Entry *e : live) {

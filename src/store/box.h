@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file/native_file.h"
 #include "store/box_frame.h"
 #include "store/box_value.h"
 
@@ -59,7 +60,7 @@ public:
 
     QString name() const { return m_name; }
     QString filePath() const { return m_path; }
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
 
     std::optional<BoxValue> get(const BoxKey &key) const;
     std::optional<BoxValue> get(const QString &key) const { return get(BoxKey::fromString(key)); }
@@ -110,8 +111,8 @@ private:
     QString m_path;
     QString m_compactPath;
     QString m_lockPath;
-    int m_fd = -1;
-    int m_lockFd = -1;
+    NativeFile m_file;
+    NativeFile m_lock;
     quint64 m_writeOffset = 0;
     quint64 m_superseded = 0;
     bool m_compacting = false;

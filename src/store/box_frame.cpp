@@ -1,12 +1,9 @@
 #include "store/box_frame.h"
 
+#include "platform/file/memory_hints.h"
 #include "store/box_crc.h"
 
 #include <QStringEncoder>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
 
 #include <cmath>
 #include <cstring>
@@ -60,17 +57,9 @@ inline quint32 crcOf(quint32 crc, const char *data, qsizetype n)
 // far faster than 4 KB pages. Only a hint.
 void adviseHugePages(QByteArray &buffer)
 {
-#if defined(MADV_HUGEPAGE)
-    constexpr quintptr kHuge = 2 << 20;
-    if (buffer.size() < qsizetype(4 * kHuge))
-        return;
-    const quintptr begin = (quintptr(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
-    const quintptr end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
-#else
-    Q_UNUSED(buffer);
-#endif
+    constexpr qsizetype kHuge = 2 << 20;
+    if (buffer.size() >= 4 * kHuge)
+        MemoryHints::adviseHugePages(buffer.data(), size_t(buffer.size()));
 }
 
 } // namespace

@@ -1,17 +1,12 @@
 #include "platform/desktop/update_downloader.h"
 
 #include "platform/desktop/url_launcher.h"
+#include "platform/system/installer.h"
 #include "shared/config/app_values.h"
-
-#ifdef Q_OS_WIN
 #include "shared/net/http_client.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
-
-#include <qcoro/qcoroprocess.h>
-#endif
 
 namespace UpdateDownloader {
 
@@ -30,54 +25,29 @@ QUrl installerUrl(const QString &version)
     return UrlLauncher::isAllowedWebUrl(url) ? url : QUrl();
 }
 
-#ifdef Q_OS_WIN
-namespace {
-
-// Authenticode check through PowerShell: the installer must carry a valid signature.
-QCoro::Task<bool> signatureIsValid(QString path)
-{
-    QProcess process;
-    process.start(QStringLiteral("powershell"),
-                  {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
-                   QStringLiteral("(Get-AuthenticodeSignature -LiteralPath $args[0]).Status -eq 'Valid'"), path});
-    auto proc = qCoro(process);
-    if (!co_await proc.waitForStarted())
-        co_return false;
-    co_await proc.waitForFinished(-1);
-    co_return process.exitCode() == 0 && process.readAllStandardOutput().trimmed() == "True";
-}
-
-} // namespace
-#endif
-
 QCoro::Task<bool> downloadAndRun(QString version)
 {
     const QUrl url = installerUrl(version);
     if (!url.isValid())
         co_return false;
-#ifdef Q_OS_WIN
+    if (!Installer::runsInstallers()) {
+        // Nothing foreign is run here: the browser shows the download instead.
+        co_return UrlLauncher::openWebUrl(url);
+    }
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                              .filePath(installerFileName(version));
     HttpClient http;
-    if (!co_await http.download(url, path))
+    const bool downloaded = co_await http.download(url, path);
+    if (!downloaded)
         co_return false;
-    if (!co_await signatureIsValid(path))
+    const bool signedOk = co_await Installer::signatureIsValid(path);
+    if (!signedOk)
         co_return false;
-    QProcess installer;
-    installer.setProgram(path);
-    auto proc = qCoro(installer);
-    installer.start();
-    if (!co_await proc.waitForStarted())
-        co_return false;
-    co_await proc.waitForFinished(-1);
-    if (installer.exitStatus() != QProcess::NormalExit || installer.exitCode() != 0)
+    const bool installed = co_await Installer::run(path);
+    if (!installed)
         co_return false;
     UrlLauncher::openWebUrl(url);
     co_return true;
-#else
-    // Nothing foreign is run here: the browser shows the download instead.
-    co_return UrlLauncher::openWebUrl(url);
-#endif
 }
 
 } // namespace UpdateDownloader

@@ -14,7 +14,7 @@ QString installerFileName(const QString &version);
 // invalid when no address is configured.
 QUrl installerUrl(const QString &version);
 
-// On Windows: downloads the installer to the temporary folder, checks its signature, runs it and
+// Where the system runs installers (Windows): downloads the installer to the temporary folder, checks its signature, runs it and
 // succeeds when it exits with 0, then opens the download page. Elsewhere nothing is downloaded or
 // run: the download address opens in the browser. Failures are silent; true on success.
 QCoro::Task<bool> downloadAndRun(QString version);

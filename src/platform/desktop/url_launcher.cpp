@@ -1,6 +1,6 @@
 #include "platform/desktop/url_launcher.h"
 
-#include <QDesktopServices>
+#include "platform/system/url_opener.h"
 
 namespace UrlLauncher {
 
@@ -16,14 +16,14 @@ bool openWebUrl(const QUrl &url)
 {
     if (!isAllowedWebUrl(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    return UrlOpener::open(url);
 }
 
 bool openContactUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("mailto") || scheme == QLatin1String("viber") || isAllowedWebUrl(url))
-        return QDesktopServices::openUrl(url);
+        return UrlOpener::open(url);
     return false;
 }
 

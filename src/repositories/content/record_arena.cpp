@@ -1,15 +1,14 @@
 #include "repositories/content/record_arena.h"
 
+#include "platform/file/memory_hints.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 constexpr std::size_t kBlockBytes = 2u * 1024 * 1024;
@@ -24,7 +23,7 @@ RecordArena *RecordArena::create(std::shared_ptr<const QByteArray> text)
 RecordArena::~RecordArena()
 {
     for (void *block : m_blocks)
-        std::free(block);
+        MemoryHints::freeAligned(block);
 }
 
 void *RecordArena::allocate(std::size_t bytes, std::size_t alignment)
@@ -40,13 +39,11 @@ void *RecordArena::allocate(std::size_t bytes, std::size_t alignment)
         const std::size_t unit = small ? kSmallBlockBytes : kBlockBytes;
         const std::size_t wanted = std::max(bytes + alignment, small ? std::max(m_expected, unit) : unit);
         const std::size_t size = (wanted + unit - 1) / unit * unit;
-        void *block = small ? std::malloc(size) : std::aligned_alloc(kBlockBytes, size);
+        void *block = MemoryHints::allocateAligned(size, small ? alignof(std::max_align_t) : kBlockBytes);
         if (!block)
             throw std::bad_alloc();
-#ifdef Q_OS_LINUX
         if (!small)
-            madvise(block, size, MADV_HUGEPAGE);
-#endif
+            MemoryHints::adviseHugePages(block, size);
         m_blocks.push_back(block);
         m_cursor = static_cast<char *>(block);
         m_end = m_cursor + size;

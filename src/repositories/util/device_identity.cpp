@@ -1,14 +1,8 @@
 #include "repositories/util/device_identity.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QProcess>
+#include "platform/system/device_info.h"
+
 #include <QStringList>
-#include <QSysInfo>
-
-#include <memory>
-
-#include <qcoro/qcoroprocess.h>
 
 namespace DeviceIdentity {
 
@@ -42,30 +36,15 @@ std::optional<QString> macFromIpconfigListing(const QString &listing)
 
 QCoro::Task<std::optional<QString>> macFromIpconfig()
 {
-#ifdef Q_OS_WIN
-    auto process = std::make_unique<QProcess>();
-    // The system's own copy, not whatever "ipconfig" the search path finds first.
-    const QString systemRoot = qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\Windows"));
-    process->setProgram(QDir(systemRoot).filePath(QStringLiteral("System32/ipconfig.exe")));
-    process->setArguments({QStringLiteral("/all")});
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    const bool started = co_await qCoro(*process).start();
-    if (!started)
+    const std::optional<QString> listing = co_await DeviceInfo::networkListing();
+    if (!listing)
         co_return std::nullopt;
-    const bool finished = co_await qCoro(*process).waitForFinished(30000);
-    if (!finished || process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-        co_return std::nullopt;
-    // ipconfig writes in the console's code page.
-    co_return macFromIpconfigListing(QString::fromLocal8Bit(process->readAllStandardOutput()));
-#else
-    co_return std::nullopt;
-#endif
+    co_return macFromIpconfigListing(*listing);
 }
 
 QString machineId()
 {
-    // Reads the machine GUID on Windows and /etc/machine-id (or D-Bus's copy) on Linux.
-    QString id = QString::fromLatin1(QSysInfo::machineUniqueId());
+    QString id = DeviceInfo::machineId();
     id.remove(QLatin1Char('{'));
     id.remove(QLatin1Char('}'));
     return id.trimmed();

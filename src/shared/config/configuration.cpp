@@ -3,11 +3,27 @@
 #include "shared/config/app_values.h"
 #include "shared/config/env_file.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+
+#ifndef TARVIK_DATA_FROM_BIN
+#define TARVIK_DATA_FROM_BIN "../share/tarvik-player"
+#endif
+
+QString packagedConfigurationPath(const QString &programDir)
+{
+    // The data folder decides: an installed program whose configuration file went missing
+    // reports that, rather than quietly starting with the built-in copy.
+    const QDir data(QDir(programDir).filePath(QStringLiteral(TARVIK_DATA_FROM_BIN)));
+    if (!programDir.isEmpty() && data.exists())
+        return data.filePath(QStringLiteral("tarvik.env"));
+    return QStringLiteral(":/config/.env");
+}
 
 QString loadConfiguration(const QString &path)
 {
-    const QString file = path.isEmpty() ? QStringLiteral(":/config/.env") : path;
+    const QString file = path.isEmpty() ? packagedConfigurationPath(QCoreApplication::applicationDirPath()) : path;
     QFile f(file);
     if (!f.exists())
         return QStringLiteral("Configuration file not found: %1").arg(file);

@@ -116,6 +116,32 @@ TEST(ConfigurationTest, PackagedConfigurationIsComplete)
     EXPECT_EQ(distinct.size(), 62);
 }
 
+// An installed program reads the configuration in its data folder; one in a build folder has
+// none beside it and reads the copy built into it.
+TEST(ConfigurationTest, PackagedConfigurationOfAnInstalledProgram)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("usr/bin")));
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    EXPECT_EQ(packagedConfigurationPath(bin), QStringLiteral(":/config/.env"));
+    EXPECT_EQ(packagedConfigurationPath(QString()), QStringLiteral(":/config/.env"));
+
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("usr/share/tarvik-player")));
+    const QString installed = packagedConfigurationPath(bin);
+    EXPECT_EQ(QFileInfo(installed).absoluteFilePath(),
+              QFileInfo(root.filePath(QStringLiteral("usr/share/tarvik-player/tarvik.env"))).absoluteFilePath());
+
+    // A data folder without its file is a broken installation, reported as a missing file.
+    resetValues();
+    EXPECT_TRUE(loadConfiguration(installed).startsWith(QStringLiteral("Configuration file not found")));
+    QFile file(installed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("API_URL=https://installed/\n");
+    file.close();
+    ASSERT_EQ(loadConfiguration(installed), QString());
+    EXPECT_EQ(AppValues::apiUrl, QStringLiteral("https://installed/"));
+}
+
 TEST(RegistryTest, LazyAndAsynchronousSingletonsAreShared)
 {
     ServiceRegistry &registry = ServiceRegistry::instance();
