@@ -98,10 +98,14 @@ EditPlaylistScreen::EditPlaylistScreen(PlayListModelPtr playlist, QWidget *paren
     tabs->setSpacing(40);
     m_generalTab = new TypeTab(text(u"add_m3u").toUpper(), content);
     m_xtreamTab = new TypeTab(text(u"xtreme_codes").toUpper(), content);
+    const QFont tabFont = AppFonts::sized(fonts.titleLarge, 20);
     for (TextBtn *tab : {m_generalTab, m_xtreamTab}) {
-        tab->setTextStyle(AppFonts::sized(fonts.titleLarge, 20));
+        tab->setTextStyle(tabFont);
         tab->setFocusPolicy(Qt::StrongFocus);
     }
+    // Room for the whole caption (long in some languages), letter spacing included.
+    m_generalTab->setMinimumWidth(QFontMetrics(tabFont).horizontalAdvance(text(u"add_m3u").toUpper()) + 48);
+    m_xtreamTab->setMinimumWidth(QFontMetrics(tabFont).horizontalAdvance(text(u"xtreme_codes").toUpper()) + 48);
     m_generalTab->setOnTap([this] { setType(Type::General); });
     m_xtreamTab->setOnTap([this] { setType(Type::Xtream); });
     tabs->addStretch(1);

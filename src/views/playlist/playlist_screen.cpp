@@ -21,6 +21,7 @@
 #include "views/app/app_ui_delegate.h"
 #include "views/playlist/edit_playlist_screen.h"
 #include "views/setting/dialog_focus.h"
+#include "views/setting/key_passing_scroll_area.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -236,7 +237,7 @@ void PlaylistScreen::buildUi()
     leftColumn->setSpacing(10);
     m_header = new HeaderView(text(u"change_playlist"), [this] { closePage(); }, left);
     leftColumn->addWidget(m_header);
-    auto *scroll = new QScrollArea(left);
+    auto *scroll = new KeyPassingScrollArea(left);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

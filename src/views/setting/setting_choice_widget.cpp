@@ -7,6 +7,7 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
 #include "shared/widgets/text_btn.h"
+#include "views/setting/key_passing_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,7 +23,7 @@ SettingChoiceWidget::SettingChoiceWidget(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new KeyPassingScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -491,24 +491,22 @@ void SettingScreen::onClick(int index)
     }
 }
 
-void SettingScreen::confirmClearCache()
+QCoro::Task<void> SettingScreen::confirmClearCache()
 {
     if (!m_navigationAllowed)
-        return;
+        co_return;
     m_navigationAllowed = false;
     QPointer<SettingScreen> self(this);
-    auto run = [self]() -> QCoro::Task<void> {
-        QCoro::Task<void> shown = showYesNoAlertDialog(
-            [] {
-                if (ServiceRegistry::instance().isRegistered<ContentBloc>())
-                    locator<ContentBloc>().clearLocalContent(ContentsType::none, {});
-            },
-            text(u"clear_cache_descr"), text(u"clear_cache"), 300);
-        co_await shown;
-        if (self)
-            self->m_navigationAllowed = true;
-    };
-    run();
+    QCoro::Task<void> shown = showYesNoAlertDialog(
+        [] {
+            // No restart follows: the marks are reset in place and the stores emptied.
+            if (ServiceRegistry::instance().isRegistered<ContentBloc>())
+                locator<ContentBloc>().clearLocalContent(ContentsType::none, {});
+        },
+        text(u"clear_cache_descr"), text(u"clear_cache"), 300);
+    co_await shown;
+    if (self)
+        self->m_navigationAllowed = true;
 }
 
 void SettingScreen::openContact()

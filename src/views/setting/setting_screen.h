@@ -52,7 +52,7 @@ private:
     QCoro::Task<void> openDialog(QWidget *content, QString title, int height, int width, bool lockTitle = false,
                                  QWidget *headerOption = nullptr);
     QCoro::Task<void> openPlaylists();
-    void confirmClearCache();
+    QCoro::Task<void> confirmClearCache();
     void openContact();
 
     std::array<IconBtn *, TileCount> m_tiles{};

@@ -10,6 +10,7 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
 #include "views/setting/dialog_focus.h"
+#include "views/setting/key_passing_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -90,7 +91,7 @@ SettingThemeWidget::SettingThemeWidget(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new KeyPassingScrollArea(this);
     m_scroll->setFixedHeight(158);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
