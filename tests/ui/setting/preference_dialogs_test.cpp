@@ -14,6 +14,7 @@
 #include "views/setting/setting_live_widget.h"
 #include "views/setting/setting_picture_widget.h"
 #include "views/setting/setting_subtitle_widget.h"
+#include "views/setting/setting_theme_widget.h"
 #include "views/setting/setting_user_agent_widget.h"
 #include "views/setting/toggle_switch.h"
 
@@ -271,4 +272,36 @@ TEST(ContactDialog, SentTextsAreTrimmedAndSuccessCloses)
     EXPECT_EQ(sent.value(QLatin1String("email")).toString(), QStringLiteral("ann@example.com"));
     EXPECT_EQ(sent.value(QLatin1String("subject")).toString(), QStringLiteral("Sound"));
     EXPECT_EQ(sent.value(QLatin1String("message")).toString(), QStringLiteral("No sound on channel 5"));
+}
+
+TEST(ThemeDialog, ArrowsMoveTheSelectionAndEnterApplies)
+{
+    SettingTestEnv t;
+    ThemeModelList themes;
+    for (const char *id : {"t1", "t2", "t3"}) {
+        auto theme = std::make_shared<ThemeModel>();
+        theme->id = QString::fromLatin1(id);
+        theme->name = theme->id.toUpper();
+        theme->image = QStringLiteral("http://127.0.0.1:9/") + theme->id + QStringLiteral(".png");
+        theme->dialogColor = QStringLiteral("#336699");
+        themes.append(theme);
+    }
+    t.env.storage().saveCoreData(QStringLiteral("theme-current-id"), QStringLiteral("t2"));
+    locator<ThemeBloc>().loadThemes(themes);
+    ASSERT_TRUE(waitUntil([] { return locator<ThemeBloc>().state().status == ThemeProcessStatus::LOADED; }));
+    auto *w = open(new SettingThemeWidget(), 350);
+    EXPECT_EQ(w->selection(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->focusWidget() == w->card(1); }, 10000));
+    t.press(Qt::Key_Right);
+    t.press(Qt::Key_Right); // no card past the last
+    EXPECT_EQ(w->selection(), 2);
+    t.press(Qt::Key_Left);
+    t.press(Qt::Key_Left);
+    EXPECT_EQ(w->selection(), 0);
+    QTest::mouseClick(w->card(2), Qt::LeftButton);
+    EXPECT_EQ(w->selection(), 2);
+    t.press(Qt::Key_Return);
+    ASSERT_TRUE(closed(t));
+    ASSERT_TRUE(waitUntil([] { return locator<ThemeBloc>().state().currentThemeId == QLatin1String("t3"); }));
+    EXPECT_EQ(t.env.core("theme-current-id"), QStringLiteral("t3"));
 }
