@@ -154,10 +154,10 @@ QCoro::Task<void> SettingContactWidget::send()
 void SettingContactWidget::keyPressEvent(QKeyEvent *event)
 {
     // Left/Right belong to the text fields; between the buttons they move the focus.
-    if (DialogFocus::handleKey(event,
-                               {m_name->field(), m_email->field(), m_phone->field(), m_subject->field(), m_message,
-                                m_send, m_cancel},
-                               {m_send, m_cancel}))
+    QList<QWidget *> ring{m_name->field(), m_email->field(), m_phone->field(), m_subject->field(), m_message,
+                          m_send, m_cancel};
+    ring += m_headerButtons;
+    if (DialogFocus::handleKey(event, ring, {m_send, m_cancel}) || DialogFocus::handleKey(event, {}, m_headerButtons))
         return;
     QWidget::keyPressEvent(event);
 }

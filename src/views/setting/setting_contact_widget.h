@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ public:
     QString lastMessage() const { return m_lastMessage; }
 
     QCoro::Task<void> send();
+    // The contact buttons in the dialog's header join the keyboard order after Cancel.
+    void setHeaderButtons(const QList<QWidget *> &buttons) { m_headerButtons = buttons; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,6 +50,7 @@ private:
     QPlainTextEdit *m_message;
     NormalBtn *m_send;
     NormalBtn *m_cancel;
+    QList<QWidget *> m_headerButtons;
     QString m_lastMessage;
     bool m_messageValid = true;
     bool m_busy = false;

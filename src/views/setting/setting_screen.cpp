@@ -30,6 +30,7 @@
 #include "views/setting/setting_theme_widget.h"
 #include "views/setting/setting_user_agent_widget.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,6 +92,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     QUrl url() const { return m_url; }
+    // The header sits outside the form: keys other than Enter go to the form's key handling.
+    void setKeyTarget(QWidget *target) { m_keyTarget = target; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -130,6 +133,10 @@ protected:
             open();
             return;
         }
+        if (m_keyTarget) {
+            QCoreApplication::sendEvent(m_keyTarget, event);
+            return;
+        }
         QWidget::keyPressEvent(event);
     }
     void focusInEvent(QFocusEvent *event) override
@@ -155,6 +162,7 @@ private:
 
     QString m_asset;
     QUrl m_url;
+    QPointer<QWidget> m_keyTarget;
     bool m_hover = false;
 };
 
@@ -526,17 +534,23 @@ void SettingScreen::openContact()
         {SupportLinks::viber(AppValues::supportViber), "contact_viber.svg", 35},
     };
     int shown = 0;
+    QList<QWidget *> focusable;
     for (const auto &contact : contacts) {
         if (contact.url.isEmpty())
             continue;
         auto *button = new ContactButton(QString::fromLatin1(contact.asset), contact.height, contact.url, buttons);
         button->setObjectName(QString::fromLatin1(contact.asset));
         row->addWidget(button);
+        focusable.append(button);
         ++shown;
     }
     if (shown == 0) {
         delete buttons;
         buttons = nullptr;
     }
-    openDialog(new SettingContactWidget(), text(u"contact_us"), 550, 600, false, buttons);
+    auto *form = new SettingContactWidget();
+    form->setHeaderButtons(focusable);
+    for (QWidget *button : focusable)
+        static_cast<ContactButton *>(button)->setKeyTarget(form);
+    openDialog(form, text(u"contact_us"), 550, 600, false, buttons);
 }

@@ -154,6 +154,15 @@ TEST(SettingMenu, ContactButtonsOnlyForConfiguredContacts)
             buttons += dialog->findChild<QWidget *>(QString::fromLatin1(asset)) ? 1 : 0;
         EXPECT_EQ(buttons, c.buttons) << c.whatsapp << c.telegram << c.email << c.viber;
         EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("contact_viber.svg")) != nullptr, *c.viber != 0);
+        if (c.buttons > 0) {
+            // Tab from Cancel reaches the header's buttons, and Up comes back.
+            auto *form = dialog->findChild<SettingContactWidget *>();
+            form->cancelButton()->setFocus();
+            f.t.press(Qt::Key_Tab);
+            EXPECT_TRUE(f.t.window->focusWidget()->objectName().startsWith(QLatin1String("contact_")));
+            f.t.press(Qt::Key_Up);
+            EXPECT_EQ(f.t.window->focusWidget(), form->cancelButton());
+        }
         dialog->closePage();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.t.nav->top() == f.menu; }, 10000));
     }
