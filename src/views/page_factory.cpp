@@ -1,6 +1,8 @@
 #include "views/page_factory.h"
 
 #include "views/home_screen/home_screen.h"
+#include "views/playlist/playlist_screen.h"
+#include "views/setting/setting_screen.h"
 #include "views/splash_screen/splash_screen.h"
 
 #include <map>
@@ -13,6 +15,8 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
     return {
         {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
+        {PageKind::Playlists, [](const PageRoute &) -> Page * { return new PlaylistScreen(); }},
+        {PageKind::Setting, [](const PageRoute &) -> Page * { return new SettingScreen(); }},
     };
 }
 

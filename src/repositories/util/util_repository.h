@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -48,11 +49,21 @@ public:
     static bool isAdult(const QString &name);
     static bool isVideoFile(const QString &path);
     static bool isEqualLists(const QStringList &a, const QStringList &b);
+    // Word characters, "-" or "." then "@", labels each followed by ".", and a last label of 2 to
+    // 4 word characters or "-"; case-insensitive, the whole text.
+    static bool isValidEmail(const QString &text);
 
     // --- user interface (forwarded; harmless no-ops when no delegate is registered)
     void setUiDelegate(UiDelegate *delegate) { m_ui = delegate; }
     UiDelegate *ui() const { return m_ui; }
     void showToast(const QString &message) const;
+    // The parental PIN prompt (a modal dialog in the main window). Completes when the prompt has
+    // closed: true when the right PIN was entered, after running `action` (when given); false on
+    // Cancel, Escape, a click outside, or when no user interface is registered. The action runs
+    // at most once and after the prompt has closed. A correct PIN unlocks this one call only.
+    //   const bool open = co_await locator<UtilRepository>().showLockAlert();
+    // Callers guard their own `this` across the wait (the prompt may outlive the calling page).
+    QCoro::Task<bool> showLockAlert(std::function<void()> action = {});
     bool isFullScreen() const;
     QSize getDisplaySize() const;
 

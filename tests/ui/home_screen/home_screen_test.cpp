@@ -11,6 +11,8 @@
 #include "shared/widgets/text_btn.h"
 #include "views/home_screen/noti_list_widget.h"
 #include "views/page_factory.h"
+#include "views/playlist/playlist_screen.h"
+#include "views/setting/setting_screen.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -170,9 +172,20 @@ TEST_F(HomeScreenTest, DoubleActivationOpensOnePage)
 
 TEST_F(HomeScreenTest, UnavailablePageLeavesTheGuardOpen)
 {
+    PageFactory::setCreator(PageKind::Setting, [](const PageRoute &) -> Page * { return nullptr; });
     m_home->activate(HomeScreen::Settings);
     EXPECT_EQ(m_nav->depth(), 1);
     EXPECT_TRUE(m_home->navigationAllowed());
+}
+
+TEST_F(HomeScreenTest, PlaylistsAndSettingsTilesOpenTheirPages)
+{
+    m_home->activate(HomeScreen::Playlists);
+    EXPECT_NE(qobject_cast<PlaylistScreen *>(m_nav->top()), nullptr);
+    m_nav->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_home->navigationAllowed(); }, 10000));
+    m_home->activate(HomeScreen::Settings);
+    EXPECT_NE(qobject_cast<SettingScreen *>(m_nav->top()), nullptr);
 }
 
 TEST_F(HomeScreenTest, EscapeAsksAndEnterWhileAskingEndsTheProcess)
