@@ -118,8 +118,6 @@ LockInputWidget::LockInputWidget(QWidget *parent)
     font.setLetterSpacing(QFont::AbsoluteSpacing, 14);
     m_field->setFont(font);
     m_field->setFixedHeight(56);
-    // "•" for every character, as the PIN prompt everywhere else shows it.
-    m_field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     m_field->installEventFilter(this);
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
@@ -155,7 +153,9 @@ bool LockInputWidget::eventFilter(QObject *watched, QEvent *event)
 
 void LockInputWidget::restyle()
 {
-    m_field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226; ")
+    // "•" for every character; inside the rule, since a bare declaration before a rule makes Qt
+    // drop the whole sheet.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; } ")
                            + fieldStyle(m_valid, m_field->hasFocus(), 10)
                                  .replace(QStringLiteral("rgba(255,255,255,200)"), QStringLiteral("white")));
 }

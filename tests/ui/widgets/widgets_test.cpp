@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -165,6 +167,22 @@ TEST(PinField, FourDigitsSubmittedOnEnter)
     QTest::keyClick(pin.field(), Qt::Key_Return);
     EXPECT_EQ(submitted, QStringLiteral("1234"));
     EXPECT_FALSE(pin.field()->hasFocus());
+}
+
+TEST(PinField, DrawsItsDarkStyleAndMasksWithDots)
+{
+    // On a dark dialog, as in the PIN prompt.
+    QWidget dialog;
+    dialog.setAutoFillBackground(true);
+    dialog.setPalette(QPalette(Qt::black));
+    dialog.resize(300, 56);
+    auto *pin = new LockInputWidget(&dialog);
+    pin->resize(300, 56);
+    dialog.show();
+    // A style sheet Qt cannot parse is dropped whole: the field would draw a white ground.
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_LT(qGray(picture.pixel(20, picture.height() / 2)), 128);
+    EXPECT_EQ(pin->field()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, pin->field()), 8226);
 }
 
 TEST(SearchField, DrivesTheContentStateWithoutAChangeAction)
