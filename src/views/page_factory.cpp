@@ -1,5 +1,6 @@
 #include "views/page_factory.h"
 
+#include "views/contents/player_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/splash_screen/splash_screen.h"
 
@@ -13,6 +14,18 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
     return {
         {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
+        {PageKind::Player, [](const PageRoute &route) -> Page * {
+             switch (route.type) {
+             case ContentsType::file:
+                 return route.path.isEmpty() ? nullptr : PlayerScreen::forFile(route.path);
+             case ContentsType::movie:
+                 return route.content ? PlayerScreen::forMovie(route.content) : nullptr;
+             case ContentsType::episod:
+                 return route.episod ? PlayerScreen::forEpisod(route.episod) : nullptr;
+             default:
+                 return nullptr;
+             }
+         }},
     };
 }
 
