@@ -691,7 +691,9 @@ void MpvPlayer::setAudioTrack(const QString &id)
 
 void MpvPlayer::setSubtitleTrack(const QString &id)
 {
-    if (!m_mpv || id.isEmpty())
+    // Every open starts on the automatic choice; asking for it again would make the engine
+    // reselect its tracks while the stream is still loading.
+    if (!m_mpv || id.isEmpty() || id == m_subtitleTrack)
         return;
     setProperty("sid", id);
     m_subtitleTrack = id;
