@@ -1,5 +1,6 @@
 #include "views/page_factory.h"
 
+#include "views/contents/player_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/playlist/playlist_screen.h"
 #include "views/setting/setting_screen.h"
@@ -17,6 +18,18 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
         {PageKind::Playlists, [](const PageRoute &) -> Page * { return new PlaylistScreen(); }},
         {PageKind::Setting, [](const PageRoute &) -> Page * { return new SettingScreen(); }},
+        {PageKind::Player, [](const PageRoute &route) -> Page * {
+             switch (route.type) {
+             case ContentsType::file:
+                 return route.path.isEmpty() ? nullptr : PlayerScreen::forFile(route.path);
+             case ContentsType::movie:
+                 return route.content ? PlayerScreen::forMovie(route.content) : nullptr;
+             case ContentsType::episod:
+                 return route.episod ? PlayerScreen::forEpisod(route.episod) : nullptr;
+             default:
+                 return nullptr;
+             }
+         }},
     };
 }
 

@@ -309,6 +309,8 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
         if (start && ownsEntry(start->playlist_entry_id)) {
+            m_messages.clear();
+            m_failure.clear();
             m_opening = true;
             updateActivity();
         }
@@ -352,8 +354,12 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         const bool failed = end->reason == MPV_END_FILE_REASON_ERROR;
         const bool reachedEnd = end->reason == MPV_END_FILE_REASON_EOF;
         resetMediaState();
-        if (failed)
+        if (failed) {
             m_url.clear();
+            m_failure = m_messages;
+            if (end->error < 0)
+                m_failure.append(QString::fromUtf8(mpv_error_string(end->error)));
+        }
         QPointer<MpvPlayer> guard(this);
         updateActivity();
         if (!guard)
@@ -368,8 +374,15 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *msg = static_cast<const mpv_event_log_message *>(event.data);
-        if (msg && msg->text)
+        if (msg && msg->text) {
             m_lastError = QString::fromUtf8(msg->text).trimmed();
+            // The last few lines of the stream now opening explain a failure.
+            if (m_entryFirst >= 0 && !m_lastError.isEmpty()) {
+                m_messages.append(m_lastError);
+                if (m_messages.size() > kKeptMessages)
+                    m_messages.removeFirst();
+            }
+        }
         break;
     }
     default:
@@ -678,7 +691,9 @@ void MpvPlayer::setAudioTrack(const QString &id)
 
 void MpvPlayer::setSubtitleTrack(const QString &id)
 {
-    if (!m_mpv || id.isEmpty())
+    // Every open starts on the automatic choice; asking for it again would make the engine
+    // reselect its tracks while the stream is still loading.
+    if (!m_mpv || id.isEmpty() || id == m_subtitleTrack)
         return;
     setProperty("sid", id);
     m_subtitleTrack = id;

@@ -1,0 +1,304 @@
+// The players' own figures, beside libmpv driven directly in the same run:
+//   (c) channel switch through ChannelPlayer (lent shared engine, control bar shown over the
+//       picture) to the first frame of the new channel;
+//   (d) opening a movie in PlayerScreen (page, own engine, bar) to its first frame, against a
+//       new libmpv instance opening the same file;
+//   (e) memory of the ChannelPlayer after 100 switches against after 10.
+// Memory noise: the resident size (after malloc_trim) is sampled after every switch from the
+// 10th on; the noise band is three standard deviations of the samples at switches 10-29, and
+// growth is the median of the last ten samples minus the median of the first ten. Growth within
+// the band (or within 1 MiB, whichever is larger) is noise.
+//
+// Usage: player_bench [channel.ts [movie.mkv]]   (run under xvfb-run or on a desktop)
+
+#include "media_fixture.h"
+#include "media_server.h"
+#include "minimal_libmpv.h"
+
+#include "blocs/content/content_bloc.h"
+#include "blocs/episods/episods_bloc.h"
+#include "platform/media/media_init.h"
+#include "platform/media/mpv_player.h"
+#include "platform/media/video_view.h"
+#include "repositories/player/player_repository.h"
+#include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/page.h"
+#include "views/channels/channel_player.h"
+#include "views/contents/player_screen.h"
+#include "views/widgets/player_control_bar.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 20;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+qint64 residentKiB()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void report(const char *name, const std::vector<double> &player, const std::vector<double> &minimal, double target)
+{
+    const double p = median(player);
+    const double m = median(minimal);
+    const double ratio = m > 0 ? p / m : 0;
+    std::printf("%-34s player %8.1f ms   libmpv alone %8.1f ms   ratio %.2f (target <= %.1f) %s\n", name, p, m, ratio,
+                target, ratio > 0 && ratio <= target ? "ok" : "MISSED");
+}
+
+// A main window with its navigation stack, as the program has.
+struct Stage {
+    QWidget window;
+    Navigator *nav;
+    Stage()
+    {
+        window.resize(zapref::kWidth, zapref::kHeight);
+        nav = new Navigator(&window);
+        nav->resize(window.size());
+        Navigator::setMain(nav);
+        nav->replaceAll(new Page());
+        window.show();
+        spinUntil([&] { return window.isVisible(); });
+    }
+    ~Stage() { Navigator::setMain(nullptr); }
+};
+
+// Milliseconds from the call to the first frame drawn after the new media started playing.
+double firstFrame(MpvPlayer *engine, VideoView *view, const std::function<void()> &start)
+{
+    bool started = false;
+    bool framed = false;
+    QElapsedTimer clock;
+    double ms = -1;
+    QMetaObject::Connection a = QObject::connect(engine, &MpvPlayer::playbackStarted, [&] { started = true; });
+    QMetaObject::Connection b = QObject::connect(view, &VideoView::frameRendered, [&] {
+        if (started && !framed) {
+            framed = true;
+            ms = clock.nsecsElapsed() / 1e6;
+        }
+    });
+    clock.start();
+    start();
+    const bool ok = spinUntil([&] { return framed; });
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    return ok ? ms : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    initMediaEngine();
+    QString reason;
+    if (!VideoView::canCreateOpenGLContext(&reason)) {
+        std::fprintf(stderr, "player_bench: %s Run it under xvfb-run or on a desktop.\n", qPrintable(reason));
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    QString channelA = QStringLiteral("one.ts");
+    QString channelB = QStringLiteral("two.ts");
+    QString movieFile = QStringLiteral("movie.mkv");
+    if (argc > 1) {
+        const QFileInfo input(QString::fromLocal8Bit(argv[1]));
+        channelA = channelB = input.fileName();
+        QFile::link(input.absoluteFilePath(), dir.filePath(channelA));
+    } else if (!mediafixture::makeLive(dir.path(), channelA, 30.0, 0)
+               || !mediafixture::makeLive(dir.path(), channelB, 30.0, 120)) {
+        std::fprintf(stderr, "player_bench: ffmpeg could not generate the channels\n");
+        return 1;
+    }
+    if (argc > 2) {
+        const QFileInfo input(QString::fromLocal8Bit(argv[2]));
+        movieFile = input.fileName();
+        QFile::link(input.absoluteFilePath(), dir.filePath(movieFile));
+    } else if (!mediafixture::makeClip(dir.path(), movieFile, 60.0)) {
+        std::fprintf(stderr, "player_bench: ffmpeg could not generate the movie\n");
+        return 1;
+    }
+    MediaServer server(dir.path(), 30.0);
+    if (!server.start())
+        return 1;
+    int serial = 0;
+    auto channelUrl = [&](int i) {
+        return server.url(QStringLiteral("live/%1?zap=%2").arg(i % 2 ? channelB : channelA).arg(++serial));
+    };
+    auto movieUrl = [&] { return server.url(QStringLiteral("movie/%1?open=%2").arg(movieFile).arg(++serial)); };
+
+    // The services the players read, on a throw-away store; records carry their own addresses.
+    AppValues::localDataPath = dir.path();
+    AppValues::m3uMode = true;
+    auto &registry = ServiceRegistry::instance();
+    registry.registerLazySingleton<StorageRepository>([] { return new StorageRepository; });
+    registry.registerLazySingleton<UtilRepository>([] { return new UtilRepository; });
+    registry.registerLazySingleton<PlayerRepository>([] { return new PlayerRepository; });
+    registry.registerLazySingleton<ContentBloc>([] { return new ContentBloc; });
+    registry.registerLazySingleton<EpisodsBloc>([] { return new EpisodsBloc; });
+    QCoro::waitFor(locator<StorageRepository>().initCoreStorage());
+    QCoro::waitFor(locator<StorageRepository>().initDataStroage(QStringLiteral("bench")));
+
+    std::vector<double> switchPlayer, switchMinimal, openPlayer, openMinimal;
+    std::vector<double> memory;
+    std::vector<double> playbackStartMs; // PlayerScreen: open to the engine's playback start
+    int failures = 0;
+    {
+        zapref::MinimalRig minimal;
+        Stage stage;
+
+        // (d) movie opening: a new page each time, against a new libmpv instance.
+        auto openScreen = [&] {
+            auto movie = std::make_shared<ContentModel>();
+            movie->id = QStringLiteral("1");
+            movie->title = QStringLiteral("Bench");
+            movie->m3uUrl = movieUrl();
+            // The page opens its stream while it is built; the clock starts before that.
+            bool started = false;
+            bool framed = false;
+            QElapsedTimer clock;
+            clock.start();
+            PlayerScreen *screen = PlayerScreen::forMovie(movie);
+            double started_ms = -1;
+            QObject::connect(screen->engine(), &MpvPlayer::playbackStarted, [&] { started_ms = clock.nsecsElapsed() / 1e6; });
+            QObject::connect(screen->engine(), &MpvPlayer::playbackStarted, [&] { started = true; });
+            QObject::connect(screen->videoView(), &VideoView::frameRendered, [&] {
+                if (started)
+                    framed = true;
+            });
+            stage.nav->push(screen);
+            const bool ok = spinUntil([&] { return framed; });
+            const double ms = clock.nsecsElapsed() / 1e6;
+            playbackStartMs.push_back(started_ms);
+            screen->goBack();
+            spinUntil([&] { return stage.nav->depth() == 1; });
+            MpvPlayer::waitForDisposals();
+            return ok ? ms : -1.0;
+        };
+        minimal.cold(movieUrl().toUtf8());
+        openScreen();
+        for (int i = 0; i < kRuns; ++i) {
+            openMinimal.push_back(minimal.cold(movieUrl().toUtf8()));
+            openPlayer.push_back(openScreen());
+        }
+
+        // (c) channel switch with the bar over the picture.
+        MpvPlayer shared(MpvPlayer::Buffer::shared);
+        auto *page = new Page();
+        stage.nav->push(page);
+        auto *player = new ChannelPlayer(&shared, ContentsType::channel, false, page);
+        player->setGeometry(page->rect());
+        player->show();
+        auto channel = [&](int i) {
+            auto c = std::make_shared<ChannelModel>();
+            c->id = QString::number(i);
+            c->title = QStringLiteral("Channel %1").arg(i);
+            c->m3uUrl = channelUrl(i);
+            return c;
+        };
+        auto zap = [&](int i) {
+            const ChannelModelPtr next = channel(i);
+            return firstFrame(&shared, player->videoView(), [&] {
+                player->rebuild({next, true, false, true});
+                player->controlBar()->showControls();
+            });
+        };
+        minimal.create(MpvPlayer::Buffer::shared);
+        minimal.zap(channelUrl(0).toUtf8());
+        zap(0);
+        for (int i = 1; i <= kRuns; ++i) {
+            switchMinimal.push_back(minimal.zap(channelUrl(i).toUtf8()));
+            switchPlayer.push_back(zap(i));
+        }
+        minimal.close();
+
+        // (e) memory over 100 switches.
+        for (int i = 1; i <= 100; ++i) {
+            if (zap(100 + i) < 0)
+                ++failures;
+            if (i >= 10)
+                memory.push_back(double(residentKiB()));
+        }
+        delete player;
+    }
+
+    const auto count = [](const std::vector<double> &v) { return std::count(v.begin(), v.end(), -1.0); };
+    failures += int(count(switchPlayer) + count(switchMinimal) + count(openPlayer) + count(openMinimal));
+    std::printf("player_bench: %d runs each, %dx%d window\n", kRuns, zapref::kWidth, zapref::kHeight);
+    report("(c) channel switch, ChannelPlayer", switchPlayer, switchMinimal, 1.3);
+    report("(d) movie open, PlayerScreen", openPlayer, openMinimal, 1.3);
+    std::printf("%-34s playback started after %.1f ms (median), first frame after %.1f ms\n", "    (d) where the time goes",
+                median(playbackStartMs), median(openPlayer));
+
+    const std::vector<double> early(memory.begin(), memory.begin() + std::min<size_t>(20, memory.size()));
+    double mean = 0;
+    for (double v : early)
+        mean += v;
+    mean /= std::max<size_t>(1, early.size());
+    double variance = 0;
+    for (double v : early)
+        variance += (v - mean) * (v - mean);
+    const double sigma = std::sqrt(variance / std::max<size_t>(1, early.size()));
+    const double band = std::max(3 * sigma, 1024.0);
+    const double first = median(std::vector<double>(memory.begin(), memory.begin() + 10));
+    const double last = median(std::vector<double>(memory.end() - 10, memory.end()));
+    const double growth = last - first;
+    std::printf("%-34s after 10 %8.0f KiB   after 100 %8.0f KiB   growth %+.0f KiB (noise band %.0f KiB) %s\n",
+                "(e) memory, 100 switches", first, last, growth, band, growth <= band ? "ok" : "MISSED");
+    if (failures)
+        std::printf("%d opens did not reach a frame within 20 s\n", failures);
+    MpvPlayer::waitForDisposals();
+    server.stop();
+    return 0;
+}
