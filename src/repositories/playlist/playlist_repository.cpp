@@ -450,7 +450,7 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
         co_return;
     AppValues::m3uMode = !xtream;
     // A named value: GCC 12 destroys temporaries of a conditional inside co_await twice.
-    const QString m3uUrl = xtream ? QString() : playlist->url;
+    const QString m3uUrl = xtream ? QString() : withScheme(playlist->url);
     co_await locator<ContentBloc>().loadContents(m3uUrl);
 
     if (navigate) {
@@ -470,10 +470,7 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
 std::optional<PlaylistRepository::XtreamAccount> PlaylistRepository::deriveXtreamAccount(const QString &address)
 {
     XtreamAccount account;
-    // Users copy addresses from the service's web site without "http://"; "host:port/..." would
-    // otherwise read as a scheme named after the host.
-    const QString trimmed = address.trimmed();
-    const QString url = trimmed.contains(QLatin1String("://")) ? trimmed : QStringLiteral("http://") + trimmed;
+    const QString url = withScheme(address);
     if (url.contains(QLatin1String("username=")) && url.contains(QLatin1String("password="))) {
         const QUrl uri(url);
         if (!uri.isValid() || uri.scheme().isEmpty() || uri.host().isEmpty())
@@ -512,6 +509,14 @@ std::optional<PlaylistRepository::XtreamAccount> PlaylistRepository::deriveXtrea
     }
     account.host = url;
     return account;
+}
+
+QString PlaylistRepository::withScheme(const QString &address)
+{
+    // Users copy addresses from the service's web site without "http://"; "host:port/..." would
+    // otherwise read as a scheme named after the host.
+    const QString trimmed = address.trimmed();
+    return trimmed.contains(QLatin1String("://")) ? trimmed : QStringLiteral("http://") + trimmed;
 }
 
 QString PlaylistRepository::xtreamApiUrlFor(const XtreamAccount &account)

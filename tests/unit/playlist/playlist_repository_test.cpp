@@ -565,6 +565,18 @@ TEST_F(PlaylistRepositoryTest, ActivationFallsBackToTheFirstPlaylistAndUsesThePl
     EXPECT_EQ(env.ui.homeCount, 0);
 }
 
+TEST_F(PlaylistRepositoryTest, PlaylistTypedWithoutASchemeLoadsAsM3u)
+{
+    auto playlist = std::make_shared<PlayListModel>();
+    playlist->id = QStringLiteral("p1");
+    playlist->url = service.m3uUrl().remove(QStringLiteral("http://"));
+    locator<PlayListBloc>().updatePlayLists({playlist});
+    testsupport::await(repository().select(QString(), false));
+    EXPECT_TRUE(AppValues::m3uMode);
+    ASSERT_TRUE(waitUntil([&] { return content().status == ContentProcessStatus::LOADED; }));
+    EXPECT_FALSE(content().channels.isEmpty());
+}
+
 TEST(PlaylistsPage, AddressIsEncodedAndLimitedToTheWeb)
 {
     EXPECT_EQ(PlaylistRepository::playlistsPageUrlFor(QStringLiteral("https://tarvik.example/"), QStringLiteral("AA:BB"),
