@@ -323,9 +323,11 @@ void report(const char *name, const std::vector<double> &player, const std::vect
 {
     const double p = median(player);
     const double m = median(minimal);
-    const double ratio = m > 0 ? p / m : 0;
+    // A side that never reached a frame (-1) is no figure at all.
+    const bool measured = p > 0 && m > 0;
+    const double ratio = measured ? p / m : 0;
     std::printf("%-28s player %8.1f ms   libmpv alone %8.1f ms   ratio %.2f (target <= %.1f) %s\n", name, p, m,
-                ratio, target, ratio <= target ? "ok" : "MISSED");
+                ratio, target, measured && ratio <= target ? "ok" : "MISSED");
 }
 
 } // namespace
