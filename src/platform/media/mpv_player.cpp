@@ -236,6 +236,9 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         // The desktop sound servers, then the device itself; skips the slow generic fallbacks.
         {"ao", "pipewire,pulse,alsa"},
 #endif
+        // Without any sound device, play on silently in real time and keep the chosen audio
+        // track, instead of dropping the track.
+        {"audio-fallback-to-null", "yes"},
     };
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value.constData());

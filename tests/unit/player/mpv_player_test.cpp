@@ -118,10 +118,6 @@ TEST_F(MpvPlayerTest, PlaysAMovieWithItsTracksAndTheUserAgent)
     player.setSubtitleTrack(QStringLiteral("no"));
     EXPECT_TRUE(waitFor([&] { return player.subtitleText().isEmpty(); }));
 
-    // Without a sound device the engine drops an audio track it fails to play, so the switch is
-    // checked once the movie has ended (kept open at its end, with nothing left to play).
-    player.setLoop(false);
-    ASSERT_TRUE(waitFor([&] { return player.completed(); }));
     player.setAudioTrack(audio.at(3).id);
     EXPECT_TRUE(waitFor([&] {
         const MediaTrack *french = findTrack(player.audioTracks(), audio.at(3).id);
