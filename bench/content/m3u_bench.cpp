@@ -65,7 +65,11 @@ int main(int argc, char **argv)
     std::printf("file            %.1f MB\n%s", fileMb, summary.c_str());
     std::printf("reference       %.0f ms wall, %.1f MB peak (read + count lines)\n", refBest, refPeak);
     std::printf("parser          %.0f ms wall, %.1f MB peak\n", ownBest, ownPeak);
-    std::printf("time ratio      %.2fx (target <= 2x)\n", ownBest / refBest);
-    std::printf("memory ratio    %.2fx file size (target < 3x)\n", ownPeak / fileMb);
+    const double timeRatio = ownBest / refBest;
+    const double memoryRatio = ownPeak / fileMb;
+    std::printf("M3U parse time   %.2fx the line-count reference (target <= 2x) %s\n", timeRatio,
+                timeRatio <= 2.0 ? "ok" : "MISSED");
+    std::printf("M3U peak memory  %.2fx the file size (target < 3x) %s\n", memoryRatio,
+                memoryRatio < 3.0 ? "ok" : "MISSED");
     return 0;
 }

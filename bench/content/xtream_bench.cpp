@@ -107,7 +107,11 @@ int main(int argc, char **argv)
     std::printf("json            %.1f MB, %lld elements\n", jsonMb, qtCount);
     std::printf("QJsonDocument   %.0f ms (parse only), %.1f MB peak\n", qtBest, qtPeak);
     std::printf("decoder         %.0f ms (into %lld records), %.1f MB peak\n", fastBest, records, fastPeak);
-    std::printf("speed-up        %.2fx (target >= 4x)\n", qtBest / fastBest);
-    std::printf("memory ratio    %.2fx JSON size (target < 3x)\n", fastPeak / jsonMb);
+    const double speedup = qtBest / fastBest;
+    const double memoryRatio = fastPeak / jsonMb;
+    std::printf("Xtream decode    %.2fx faster than QJsonDocument (target >= 4x) %s\n", speedup,
+                speedup >= 4.0 ? "ok" : "MISSED");
+    std::printf("Xtream peak      %.2fx the JSON size (target < 3x) %s\n", memoryRatio,
+                memoryRatio < 3.0 ? "ok" : "MISSED");
     return 0;
 }

@@ -80,11 +80,15 @@ void sqlitePut(sqlite3 *db, sqlite3_stmt *stmt, const QByteArray &k, const char 
     sqlite3_reset(stmt);
 }
 
-// speedup: how many times faster the box is than the other side.
-void printRow(const char *what, double box, double other, const char *otherName, const char *target)
+// How many times faster the box is than the other side; with a target (minimum speed-up > 0)
+// the line ends in "ok" or "MISSED".
+void printRow(const char *what, double box, double other, const char *otherName, double minSpeedup = 0)
 {
-    std::printf("%-28s box %8.1f ms   %-8s %8.1f ms   box %5.2fx faster   %s\n", what, box, otherName, other,
-                other / box, target);
+    const double speedup = other / box;
+    std::printf("%-28s box %8.1f ms   %-8s %8.1f ms   box %5.2fx faster", what, box, otherName, other, speedup);
+    if (minSpeedup > 0)
+        std::printf("   (target >= %.0fx) %s", minSpeedup, speedup >= minSpeedup ? "ok" : "MISSED");
+    std::printf("\n");
 }
 
 } // namespace
@@ -174,7 +178,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    printRow("open + read everything", median(boxRead), median(sqlRead), "sqlite", "(target: >= 4x)");
+    printRow("open + read everything", median(boxRead), median(sqlRead), "sqlite", 4);
 
     // 2. Single puts of the small entries into empty stores.
     std::vector<double> boxPuts, sqlPuts;
@@ -200,7 +204,7 @@ int main(int argc, char **argv)
         sqlite3_close(db);
     }
     const double boxPut = median(boxPuts), sqlPut = median(sqlPuts);
-    printRow("100,000 single puts", boxPut, sqlPut, "sqlite", "(target: >= 5x)");
+    printRow("100,000 single puts", boxPut, sqlPut, "sqlite", 5);
     std::printf("%-28s box %8.0f /s   sqlite   %8.0f /s\n", "  puts per second", kSmallKeys / boxPut * 1000,
                 kSmallKeys / sqlPut * 1000);
 
@@ -237,10 +241,12 @@ int main(int argc, char **argv)
         QFile::remove(dir + QStringLiteral("/%1.hive").arg(name));
         QFile::remove(QString::fromLocal8Bit(plainPath));
     }
-    std::printf("%-28s box %8.1f ms   %-8s %8.1f ms   box takes %4.2fx the time   %s\n", "one big put (text)",
-                median(boxBig), "write()", median(plainBig), median(boxBig) / median(plainBig), "(target: <= 2x)");
+    const double bigRatio = median(boxBig) / median(plainBig);
+    std::printf("%-28s box %8.1f ms   %-8s %8.1f ms   box takes %4.2fx the time   (target <= 2x) %s\n",
+                "one big put (text)", median(boxBig), "write()", median(plainBig), bigRatio,
+                bigRatio <= 2.0 ? "ok" : "MISSED");
     std::printf("%-28s box %8.1f ms   %-8s %8.1f ms   box takes %4.2fx the time\n", "one big put (UTF-8 bytes)",
                 median(boxBigUtf8), "write()", median(plainBig), median(boxBigUtf8) / median(plainBig));
-    printRow("one big put (text)", median(boxBig), median(sqlBig), "sqlite", "");
+    printRow("one big put (text)", median(boxBig), median(sqlBig), "sqlite");
     return 0;
 }

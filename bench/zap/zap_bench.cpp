@@ -182,6 +182,7 @@ public:
             {"volume-max", "200"}, {"demuxer-max-bytes", bytes}, {"demuxer-max-back-bytes", bytes},
             {"stream-lavf-o", whitelist}, {"demuxer-lavf-o", whitelist}, {"sub-visibility", "no"},
             {"sub-auto", "no"}, {"audio-file-auto", "no"}, {"gpu-hwdec-interop", "no"},
+            {"audio-fallback-to-null", "yes"},
         };
         for (const auto &[name, value] : options)
             mpv_set_option_string(m_mpv, name, value.constData());
@@ -323,9 +324,11 @@ void report(const char *name, const std::vector<double> &player, const std::vect
 {
     const double p = median(player);
     const double m = median(minimal);
-    const double ratio = m > 0 ? p / m : 0;
+    // A side that never reached a frame (-1) is no figure at all.
+    const bool measured = p > 0 && m > 0;
+    const double ratio = measured ? p / m : 0;
     std::printf("%-28s player %8.1f ms   libmpv alone %8.1f ms   ratio %.2f (target <= %.1f) %s\n", name, p, m,
-                ratio, target, ratio <= target ? "ok" : "MISSED");
+                ratio, target, measured && ratio <= target ? "ok" : "MISSED");
 }
 
 } // namespace

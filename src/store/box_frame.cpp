@@ -682,8 +682,10 @@ struct Reader {
             if (!count(type == 11 ? 2 : 1, &n))
                 return false;
             const quint64 items = type == 11 ? quint64(n) * 2 : n;
+            // No room reserved for the count: every nested list could claim all the bytes left,
+            // and 64 levels of such claims add up to far more than the file. The list grows with
+            // the items actually read, each of which takes at least one byte of the file.
             QList<BoxValue> list;
-            list.reserve(qsizetype(items));
             for (quint64 i = 0; i < items; ++i) {
                 BoxValue item;
                 if (!value(&item, depth + 1))

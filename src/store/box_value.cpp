@@ -376,8 +376,12 @@ bool operator==(const BoxValue &a, const BoxValue &b)
     default: {
         const BoxCollection &x = a.collection();
         const BoxCollection &y = b.collection();
+        // Bit patterns, as for single doubles; an empty list may have no storage at all, and
+        // memcmp must not see a null pointer even for zero bytes.
         const bool doublesEqual = x.doubles.size() == y.doubles.size()
-            && std::memcmp(x.doubles.constData(), y.doubles.constData(), size_t(x.doubles.size()) * sizeof(double)) == 0;
+            && (x.doubles.isEmpty()
+                || std::memcmp(x.doubles.constData(), y.doubles.constData(), size_t(x.doubles.size()) * sizeof(double))
+                    == 0);
         return x.ints == y.ints && doublesEqual && x.bools == y.bools && x.strings == y.strings
             && x.items == y.items && x.refBox == y.refBox && x.refKeys == y.refKeys;
     }

@@ -165,13 +165,34 @@ QString MpvPlayer::protocolWhitelist(bool withLocalFiles)
 
 bool MpvPlayer::isAllowedStreamUrl(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty())
-        return false;
+    return !streamUrlToOpen(url).isEmpty();
+}
+
+QString MpvPlayer::streamUrlToOpen(const QString &url)
+{
+    // Only the scheme is judged: provider addresses hold spaces, "|" and other characters a
+    // strict parser refuses, and the engine reads them as they are.
+    qsizetype end = url.size();
+    while (end > 0 && (url[end - 1].unicode() <= 0x20 || url[end - 1].unicode() == 0x7f))
+        --end;
+    QString cleaned = url.left(end).trimmed();
+    cleaned.replace(QLatin1Char(' '), QLatin1String("%20"));
+    const qsizetype colon = cleaned.indexOf(QLatin1Char(':'));
+    // scheme "://" and something that is not a path: an address of its own, never a local file
+    if (colon <= 0 || !cleaned.mid(colon + 1).startsWith(QLatin1String("//")) || cleaned.size() <= colon + 3
+        || cleaned[colon + 3] == QLatin1Char('/'))
+        return QString();
+    const QString scheme = cleaned.left(colon).toLower();
+    for (const QChar c : scheme) {
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !c.isDigit() && c != QLatin1Char('+')
+            && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return QString();
+    }
     static const QStringList allowed = QString::fromLatin1(kNetworkProtocols).split(u',');
-    const QString scheme = parsed.scheme().toLower();
     // "data" holds no address of its own; it is allowed only inside streams.
-    return scheme != QLatin1String("data") && allowed.contains(scheme);
+    if (scheme == QLatin1String("data") || !allowed.contains(scheme))
+        return QString();
+    return cleaned;
 }
 
 MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
@@ -215,6 +236,9 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         // The desktop sound servers, then the device itself; skips the slow generic fallbacks.
         {"ao", "pipewire,pulse,alsa"},
 #endif
+        // Without any sound device, play on silently in real time and keep the chosen audio
+        // track, instead of dropping the track.
+        {"audio-fallback-to-null", "yes"},
     };
     for (const auto &[name, value] : options)
         mpv_set_option_string(h, name, value.constData());
@@ -549,9 +573,11 @@ void MpvPlayer::updateActivity()
 
 bool MpvPlayer::open(const QString &url, const QString &userAgent)
 {
-    if (!isAllowedStreamUrl(url))
+    const QString target = streamUrlToOpen(url);
+    if (target.isEmpty() || !load(target, userAgent, false))
         return false;
-    return load(url, userAgent, false);
+    m_url = url; // callers know the stream by the address they gave
+    return true;
 }
 
 bool MpvPlayer::openLocalFile(const QString &path)

@@ -35,6 +35,10 @@ public:
     static QString protocolWhitelist(bool withLocalFiles);
     // Whether an address from a provider or playlist may be opened by open().
     static bool isAllowedStreamUrl(const QString &url);
+    // The address as the engine gets it: trailing blanks and control characters (a carriage
+    // return from a CRLF playlist) cut off, spaces percent-encoded. Empty when its scheme is not
+    // one the engine may open.
+    static QString streamUrlToOpen(const QString &url);
 
     explicit MpvPlayer(Buffer buffer, QObject *parent = nullptr);
     ~MpvPlayer() override;

@@ -5,6 +5,7 @@
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
+#include "shared/utils/local_time.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -193,9 +194,10 @@ QByteArray ContentRepository::getSavedData(ContentsType kind, bool categories)
         store.saveCoreData(QLatin1String(StorageKeys::savedContentUpdateDate), nowText);
         return QByteArray();
     }
-    const QDateTime storedTime = QDateTime::fromString(stored, format);
+    const auto storedTime = LocalTime::parseSecs(stored, format);
     // An unreadable date or period is as good as a stale one: download and start afresh.
-    if (!periodOk || !storedTime.isValid() || storedTime.secsTo(now) / 3600 >= period * 24 || cached.isEmpty()) {
+    if (!periodOk || !storedTime || (now.toSecsSinceEpoch() - *storedTime) / 3600 >= period * 24
+        || cached.isEmpty()) {
         store.saveCoreData(QLatin1String(StorageKeys::savedContentUpdateDate), nowText);
         return QByteArray();
     }
@@ -289,7 +291,6 @@ ProgramGuide ContentRepository::parsePrograms(const QJsonObject &body, qint64 of
     if (listings.isUndefined() || !listings.isArray())
         return ProgramGuide();
     ProgramGuide guide;
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     for (const QJsonValue &value : listings.toArray()) {
         if (!value.isObject())
             return ProgramGuide();
@@ -298,12 +299,12 @@ ProgramGuide ContentRepository::parsePrograms(const QJsonObject &body, qint64 of
         const QJsonValue endValue = listing.value(QLatin1String("end"));
         if (!startValue.isString() || !endValue.isString())
             return ProgramGuide();
-        const QDateTime start = QDateTime::fromString(startValue.toString(), format);
-        const QDateTime end = QDateTime::fromString(endValue.toString(), format);
-        if (!start.isValid() || !end.isValid())
+        const auto start = LocalTime::parseSecs(startValue.toString());
+        const auto end = LocalTime::parseSecs(endValue.toString());
+        if (!start || !end)
             return ProgramGuide();
-        const qint64 startSeconds = start.toSecsSinceEpoch() + offsetSeconds;
-        const qint64 endSeconds = end.toSecsSinceEpoch() + offsetSeconds;
+        const qint64 startSeconds = *start + offsetSeconds;
+        const qint64 endSeconds = *end + offsetSeconds;
         listing.insert(QLatin1String("start_timestamp"), QString::number(startSeconds));
         listing.insert(QLatin1String("stop_timestamp"), QString::number(endSeconds));
         auto program = ProgramModel::fromJson(listing);

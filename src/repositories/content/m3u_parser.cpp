@@ -2,6 +2,8 @@
 
 #include "repositories/content/record_arena.h"
 
+#include <QSet>
+
 #include <algorithm>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -196,8 +198,13 @@ public:
             return *m_last;
         auto it = m_ids.find(text);
         if (it == m_ids.end()) {
+            // A category is its decoded text: bytes that decode alike (invalid UTF-8 becomes
+            // U+FFFD) are one category, as when the halves of a split parse are joined.
             QString id = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            list.append(makeCategory(id, id));
+            if (!m_texts.contains(id)) {
+                m_texts.insert(id);
+                list.append(makeCategory(id, id));
+            }
             it = m_ids.emplace(text, std::move(id)).first;
         }
         m_lastText = it->first;
@@ -206,7 +213,8 @@ public:
     }
 
 private:
-    std::unordered_map<std::string_view, QString> m_ids;
+    std::unordered_map<std::string_view, QString> m_ids; // raw bytes -> decoded id
+    QSet<QString> m_texts;                                // decoded ids listed so far
     std::string_view m_lastText;
     const QString *m_last = nullptr;
 };

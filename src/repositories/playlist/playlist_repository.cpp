@@ -13,6 +13,7 @@
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/net/http_client.h"
+#include "shared/utils/local_time.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -110,6 +111,7 @@ QCoro::Task<PlaylistRepository::ServiceReply> PlaylistRepository::post(QString p
     const HttpResponse response = co_await m_http->postJson(url, body);
     if (!response.ok())
         co_return reply;
+    reply.completed = true;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -321,7 +323,7 @@ QCoro::Task<bool> PlaylistRepository::updatePin(const QString &pin)
         {QStringLiteral("pin"), pin},
     };
     const ServiceReply reply = co_await post(QStringLiteral("/update_pin"), payload);
-    co_return reply.ok;
+    co_return reply.completed; // the answer's body is not read
 }
 
 QCoro::Task<bool> PlaylistRepository::editPlaylist(const QString &playlistId, const QString &name,
@@ -434,7 +436,8 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
 
     storage.saveCoreData(key(StorageKeys::recentPlaylistId), playlist->id);
     co_await storage.initDataStroage(playlist->id);
-    if (alive.expired())
+    // Without its own store the playlist's lists and marks would have nowhere to go.
+    if (alive.expired() || !storage.isDataOpen())
         co_return;
     if (navigate)
         locator<PlayListBloc>().selectPlayList(playlist->id, true);
@@ -447,7 +450,7 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
         co_return;
     AppValues::m3uMode = !xtream;
     // A named value: GCC 12 destroys temporaries of a conditional inside co_await twice.
-    const QString m3uUrl = xtream ? QString() : playlist->url;
+    const QString m3uUrl = xtream ? QString() : withScheme(playlist->url);
     co_await locator<ContentBloc>().loadContents(m3uUrl);
 
     if (navigate) {
@@ -464,9 +467,10 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
     }
 }
 
-std::optional<PlaylistRepository::XtreamAccount> PlaylistRepository::deriveXtreamAccount(const QString &url)
+std::optional<PlaylistRepository::XtreamAccount> PlaylistRepository::deriveXtreamAccount(const QString &address)
 {
     XtreamAccount account;
+    const QString url = withScheme(address);
     if (url.contains(QLatin1String("username=")) && url.contains(QLatin1String("password="))) {
         const QUrl uri(url);
         if (!uri.isValid() || uri.scheme().isEmpty() || uri.host().isEmpty())
@@ -507,6 +511,14 @@ std::optional<PlaylistRepository::XtreamAccount> PlaylistRepository::deriveXtrea
     return account;
 }
 
+QString PlaylistRepository::withScheme(const QString &address)
+{
+    // Users copy addresses from the service's web site without "http://"; "host:port/..." would
+    // otherwise read as a scheme named after the host.
+    const QString trimmed = address.trimmed();
+    return trimmed.contains(QLatin1String("://")) ? trimmed : QStringLiteral("http://") + trimmed;
+}
+
 QString PlaylistRepository::xtreamApiUrlFor(const XtreamAccount &account)
 {
     // Credentials are encoded so that "&" or "#" in a password cannot change the request.
@@ -518,8 +530,14 @@ QString PlaylistRepository::xtreamApiUrlFor(const XtreamAccount &account)
 QCoro::Task<bool> PlaylistRepository::checkIsXtreme(const QString &url)
 {
     const auto account = deriveXtreamAccount(url);
-    if (!account)
-        co_return true;
+    if (!account) {
+        // Never keep another playlist's account: its content would be shown and cached here.
+        AppValues::xtreamHost.clear();
+        AppValues::xtreamUsername.clear();
+        AppValues::xtreamPassword.clear();
+        AppValues::xtreamApiUrl.clear();
+        co_return false;
+    }
     AppValues::xtreamHost = account->host;
     AppValues::xtreamUsername = account->username;
     AppValues::xtreamPassword = account->password;
@@ -532,15 +550,14 @@ std::optional<qint64> PlaylistRepository::serverTimeOffset(const QJsonObject &se
     const QJsonValue timeNow = serverInfo.value(QLatin1String("time_now"));
     if (!timeNow.isString())
         return std::nullopt;
-    QDateTime local = QDateTime::fromString(timeNow.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!local.isValid())
+    const auto local = LocalTime::parseSecs(timeNow.toString());
+    if (!local)
         return std::nullopt;
-    local.setTimeSpec(Qt::LocalTime);
     bool ok = false;
     const qint64 stamp = JsonFields::asText(serverInfo.value(QLatin1String("timestamp_now"))).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return stamp - local.toSecsSinceEpoch();
+    return stamp - *local;
 }
 
 QCoro::Task<bool> PlaylistRepository::login()

@@ -67,9 +67,11 @@ public:
         QString username;
         QString password;
     };
-    // Nothing when the address cannot be analysed.
-    static std::optional<XtreamAccount> deriveXtreamAccount(const QString &url);
+    // Nothing when the address cannot be analysed; one without a scheme is read as "http://" + it.
+    static std::optional<XtreamAccount> deriveXtreamAccount(const QString &address);
     static QString xtreamApiUrlFor(const XtreamAccount &account);
+    // A playlist address as typed, trimmed, with "http://" in front when it names no scheme.
+    static QString withScheme(const QString &address);
     // timestamp_now minus time_now read as local time; nothing when either does not read.
     static std::optional<qint64> serverTimeOffset(const QJsonObject &serverInfo);
     // The web page listing this device's playlists; values are percent-encoded and the base must
@@ -85,6 +87,7 @@ public:
 
 private:
     struct ServiceReply {
+        bool completed = false;   // the service answered with a success status, whatever the body
         bool ok = false;          // a JSON object arrived
         QJsonValue data;          // its "data" member, raw
         std::optional<QJsonValue> decoded; // "data" unscrambled

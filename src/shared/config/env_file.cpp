@@ -52,21 +52,17 @@ bool onlyCommentAfter(const QString &text, qsizetype pos)
     return rest.isEmpty() || rest.startsWith(QLatin1Char('#'));
 }
 
-// Index of the quote that closes the one at 0: the last one when only a comment follows it
-// (the value is wrapped in quotes), else the first unescaped one followed by a comment;
-// -1 when the value is not quoted.
+// Index of the quote that closes the one at 0: the first unescaped one that only blanks or a
+// comment follow (a comment may itself hold quotes); -1 when the value is not quoted.
 qsizetype closingQuote(const QString &text, QChar quote)
 {
-    const qsizetype last = text.lastIndexOf(quote);
-    if (last > 0 && onlyCommentAfter(text, last))
-        return last;
     for (qsizetype i = 1; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\\')) {
             ++i;
             continue;
         }
-        if (text[i] == quote)
-            return onlyCommentAfter(text, i) ? i : -1;
+        if (text[i] == quote && onlyCommentAfter(text, i))
+            return i;
     }
     return -1;
 }

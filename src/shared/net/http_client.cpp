@@ -112,8 +112,8 @@ private:
 QNetworkRequest makeRequest(const QUrl &url, const HttpHeaders &headers)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(20);
+    // Redirects are followed by followRedirects() below, not by Qt.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     bool hasAgent = false;
     for (const auto &h : headers) {
         if (h.first.compare("User-Agent", Qt::CaseInsensitive) == 0)
@@ -124,6 +124,43 @@ QNetworkRequest makeRequest(const QUrl &url, const HttpHeaders &headers)
         request.setRawHeader("User-Agent", HttpClient::defaultUserAgent().toUtf8());
     return request;
 }
+
+constexpr int kMaxRedirects = 10;
+
+// Where a finished reply redirects to: resolved against its address; empty when it is no redirect.
+QUrl redirectTarget(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return QUrl();
+    const QByteArray location = reply->rawHeader("Location");
+    if (location.isEmpty())
+        return QUrl();
+    return reply->url().resolved(QUrl::fromEncoded(location.trimmed()));
+}
+
+// One request of a redirect chain. Followed by hand: Qt refuses https -> http redirects, which
+// providers send often. Any redirect among http and https is followed, at most kMaxRedirects
+// hops; a 301, 302 or 303 answer to a POST continues as a GET, as browsers do.
+struct Hop {
+    QByteArray verb;
+    QUrl url;
+    QByteArray body;
+
+    // Moves to the redirect's target; false when the chain must stop with an error.
+    bool follow(const QUrl &target, int status, int hopsSoFar)
+    {
+        if (hopsSoFar >= kMaxRedirects || !target.isValid()
+            || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
+            return false;
+        url = target;
+        if (verb == "POST" && status != 307 && status != 308) {
+            verb = "GET";
+            body.clear();
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -144,7 +181,14 @@ QString HttpClient::defaultUserAgent()
     return defaultAgentStorage();
 }
 
-static QCoro::Task<HttpResponse> runRequest(QNetworkReply *reply, HttpOptions options)
+namespace {
+
+struct Answer {
+    HttpResponse response;
+    QUrl redirect;
+};
+
+QCoro::Task<Answer> runRequest(QNetworkReply *reply, HttpOptions options)
 {
     ReplyGuard guard(reply, options, true);
     if (!reply->isFinished()) {
@@ -152,10 +196,13 @@ static QCoro::Task<HttpResponse> runRequest(QNetworkReply *reply, HttpOptions op
         co_await finished;
     }
     guard.timer().stop();
-    HttpResponse response;
+    Answer answer;
+    HttpResponse &response = answer.response;
     response.error = guard.error();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (response.error == QNetworkReply::NoError)
+        answer.redirect = redirectTarget(reply);
     if (!guard.tooLargeHit()) {
         const QByteArray rest = reply->readAll();
         response.body = guard.takeBody();
@@ -169,13 +216,41 @@ static QCoro::Task<HttpResponse> runRequest(QNetworkReply *reply, HttpOptions op
     if (response.error != QNetworkReply::NoError)
         response.body.clear();
     reply->deleteLater();
-    co_return response;
+    co_return answer;
 }
+
+QCoro::Task<HttpResponse> send(QPointer<QNetworkAccessManager> manager, Hop hop, HttpHeaders headers,
+                               HttpOptions options)
+{
+    for (int hops = 0;; ++hops) {
+        if (!manager)
+            co_return HttpResponse{0, QNetworkReply::OperationCanceledError, {}, {}};
+        QNetworkRequest request = makeRequest(hop.url, headers);
+        QNetworkReply *reply = nullptr;
+        if (hop.verb == "POST") {
+            if (!request.hasRawHeader("Content-Type"))
+                request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            reply = manager->post(request, hop.body);
+        } else {
+            reply = manager->get(request);
+        }
+        auto run = runRequest(reply, options);
+        Answer answer = co_await run;
+        if (answer.redirect.isEmpty())
+            co_return std::move(answer.response);
+        if (!hop.follow(answer.redirect, answer.response.status, hops)) {
+            answer.response.error = QNetworkReply::TooManyRedirectsError;
+            answer.response.body.clear();
+            co_return std::move(answer.response);
+        }
+    }
+}
+
+} // namespace
 
 QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, const HttpHeaders &headers)
 {
-    QNetworkReply *reply = m_manager->get(makeRequest(url, headers));
-    auto request = runRequest(reply, m_options);
+    auto request = send(m_manager.get(), Hop{"GET", url, {}}, headers, m_options);
     co_return co_await request;
 }
 
@@ -183,61 +258,74 @@ QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url, const HttpHeaders &he
 {
     HttpOptions options = m_options;
     options.maxBodyBytes = std::min(options.maxBodyBytes, maxBodyBytes);
-    QNetworkReply *reply = m_manager->get(makeRequest(url, headers));
-    auto request = runRequest(reply, options);
+    auto request = send(m_manager.get(), Hop{"GET", url, {}}, headers, options);
     co_return co_await request;
 }
 
 QCoro::Task<HttpResponse> HttpClient::postJson(const QUrl &url, const QByteArray &jsonBody, const HttpHeaders &headers)
 {
-    QNetworkRequest request = makeRequest(url, headers);
-    if (!request.hasRawHeader("Content-Type"))
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = m_manager->post(request, jsonBody);
-    auto task = runRequest(reply, m_options);
+    auto task = send(m_manager.get(), Hop{"POST", url, jsonBody}, headers, m_options);
     co_return co_await task;
 }
 
 QCoro::Task<bool> HttpClient::download(const QUrl &url, const QString &filePath)
 {
+    QPointer<QNetworkAccessManager> manager = m_manager.get();
+    const HttpOptions options = m_options;
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         co_return false;
-    QNetworkReply *reply = m_manager->get(makeRequest(url, {}));
-    ReplyGuard guard(reply, m_options, false);
-    qint64 written = 0;
-    bool writeFailed = false;
-    auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
-        written += chunk.size();
-        if (written > m_options.maxBodyBytes) {
-            guard.tooLarge();
-            return;
+    Hop hop{"GET", url, {}};
+    for (int hops = 0;; ++hops) {
+        if (!manager) {
+            file.cancelWriting();
+            co_return false;
         }
-        if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
+        QNetworkReply *reply = manager->get(makeRequest(hop.url, {}));
+        ReplyGuard guard(reply, options, false);
+        qint64 written = 0;
+        bool writeFailed = false;
+        // Only a success answer's body goes to the file; a redirect's page does not.
+        const auto success = [reply] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return status >= 200 && status < 300;
+        };
+        auto drain = [&] {
+            const QByteArray chunk = reply->readAll();
+            if (!success())
+                return;
+            written += chunk.size();
+            if (written > options.maxBodyBytes) {
+                guard.tooLarge();
+                return;
+            }
+            if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, guard.context(), [&] {
+            guard.rearm(options.receiveTimeoutMs);
+            if (!writeFailed && !guard.tooLargeHit())
+                drain();
+        });
+        if (!reply->isFinished()) {
+            auto finished = qCoro(reply).waitForFinished();
+            co_await finished;
         }
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, guard.context(), [&] {
-        guard.rearm(m_options.receiveTimeoutMs);
+        guard.timer().stop();
         if (!writeFailed && !guard.tooLargeHit())
             drain();
-    });
-    if (!reply->isFinished()) {
-        auto finished = qCoro(reply).waitForFinished();
-        co_await finished;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl redirect = guard.error() == QNetworkReply::NoError ? redirectTarget(reply) : QUrl();
+        const bool ok = !writeFailed && !guard.tooLargeHit() && guard.error() == QNetworkReply::NoError && success();
+        reply->deleteLater();
+        if (!redirect.isEmpty() && hop.follow(redirect, status, hops))
+            continue;
+        if (!ok) {
+            file.cancelWriting();
+            co_return false;
+        }
+        co_return file.commit();
     }
-    guard.timer().stop();
-    if (!writeFailed && !guard.tooLargeHit())
-        drain();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = !writeFailed && !guard.tooLargeHit() && guard.error() == QNetworkReply::NoError
-        && status >= 200 && status < 300;
-    reply->deleteLater();
-    if (!ok) {
-        file.cancelWriting();
-        co_return false;
-    }
-    co_return file.commit();
 }

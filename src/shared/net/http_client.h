@@ -31,8 +31,9 @@ struct HttpResponse {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-// The program's one HTTP client: redirects followed, time-outs, the process-wide default user
-// agent unless a request sets its own. Never throws; failures come back in HttpResponse.
+// The program's one HTTP client: redirects followed (between http and https either way, at most
+// ten hops), time-outs, the process-wide default user agent unless a request sets its own. Never
+// throws; failures come back in HttpResponse.
 // Threading: create and use on the UI thread.
 class HttpClient
 {

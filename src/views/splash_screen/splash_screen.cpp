@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +25,6 @@ constexpr int kLoadingHeight = 200;
 
 SplashScreen::SplashScreen(QWidget *parent)
     : Page(parent)
-    , m_identityTimer(new QTimer(this))
 {
     auto *content = new QWidget();
     auto *grid = new QGridLayout(content);
@@ -52,10 +50,7 @@ SplashScreen::SplashScreen(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new BackgroundWidget(content, true, this));
-
-    // The identity arrives with the device service's answer; show it as soon as it is known.
-    m_identityTimer->setInterval(500);
-    connect(m_identityTimer, &QTimer::timeout, this, &SplashScreen::refreshIdentity);
+    m_identity->hide();
 }
 
 SplashScreen::~SplashScreen() = default;
@@ -84,9 +79,9 @@ void SplashScreen::restoreValues()
     AppValues::macAddress = core(StorageKeys::macAddress);
     AppValues::deviceKey = core(StorageKeys::deviceKey);
     AppValues::themeImage = core(StorageKeys::themeCurrentImage);
-    const QString modal = core(StorageKeys::themeCurrentModalColor);
-    if (!modal.isEmpty())
-        AppConstants::MODAL_COLOR = UtilRepository::stringToColor(modal);
+    // An empty colour (first start, or after clearing all data) means the initial one, not
+    // whatever the last theme left in memory.
+    AppConstants::MODAL_COLOR = UtilRepository::stringToColor(core(StorageKeys::themeCurrentModalColor));
     AppValues::showArchiveIcon = storage.getCoreData(QString::fromLatin1(StorageKeys::visibleArchiveIcon),
                                                      QStringLiteral("0")) == QLatin1String("1");
 }
@@ -94,7 +89,6 @@ void SplashScreen::restoreValues()
 void SplashScreen::pageActivated()
 {
     m_movie->start();
-    m_identityTimer->start();
     if (!m_started) {
         m_started = true;
         startUp();
@@ -104,6 +98,8 @@ void SplashScreen::pageActivated()
 QCoro::Task<void> SplashScreen::startUp()
 {
     restoreValues();
+    // Only the identity remembered from an earlier start: on the very first start the lines stay
+    // away even after the device service has answered.
     refreshIdentity();
     QPointer<SplashScreen> self(this);
     QCoro::Task<QString> deviceId = locator<UtilRepository>().getDeviceId();

@@ -6,11 +6,11 @@
 
 class QLabel;
 class QMovie;
-class QTimer;
 
 // The first page: restores the remembered identity and theme values, finds the device
 // identifier and starts the device-service load, which later replaces this page by the home
-// screen. Shows the background, the loading picture and, once known, the device's identity.
+// screen. Shows the background, the loading picture and the device's identity remembered from an
+// earlier start.
 class SplashScreen : public Page
 {
     Q_OBJECT
@@ -34,6 +34,5 @@ private:
 
     QLabel *m_identity;
     QMovie *m_movie;
-    QTimer *m_identityTimer;
     bool m_started = false;
 };

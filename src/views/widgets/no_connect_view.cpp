@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_fonts.h"
+#include "shared/theme/app_style.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/loading_widget.h"
 #include "shared/widgets/navigator.h"
@@ -80,8 +81,9 @@ void NoConnectView::pageActivated()
 
 void NoConnectView::paintEvent(QPaintEvent *)
 {
+    // A modal over the splash: the splash stays visible through the dialog backdrop.
     QPainter p(this);
-    p.fillRect(rect(), QColor(6, 10, 18));
+    p.fillRect(rect(), AppStyle::scrimColor);
 }
 
 void NoConnectView::keyPressEvent(QKeyEvent *event)

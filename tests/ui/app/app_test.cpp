@@ -3,6 +3,7 @@
 #include "platform/desktop/url_launcher.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/app_values.h"
+#include "shared/config/register_services.h"
 #include "shared/config/service_registry.h"
 #include "test_support.h"
 #include "views/app/app_ui_delegate.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,6 +108,54 @@ TEST(Splash, IdentityLinesOnlyWhenBothValuesAreKnown)
     AppValues::deviceKey.clear();
 }
 
+TEST(Splash, ShowsOnlyTheIdentityAndColourRememberedFromAnEarlierStart)
+{
+    setAppLanguage(QStringLiteral("en"));
+    ServiceRegistry::instance().reset();
+    registerServices();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppValues::localDataPath = dir.path();
+    StorageRepository &storage = locator<StorageRepository>();
+    testsupport::await(storage.initCoreStorage());
+    ASSERT_TRUE(storage.isCoreOpen());
+    AppValues::apiUrl.clear(); // the device service stays out of reach
+    QWidget window;
+    window.resize(1280, 720);
+    auto *nav = new Navigator(&window);
+    nav->resize(window.size());
+    Navigator::setMain(nav);
+    window.show();
+
+    // First start: nothing stored, a colour left in memory by a theme chosen before clearing.
+    const QColor initial = QColor::fromRgba(0xFF548692);
+    AppConstants::MODAL_COLOR = QColor(Qt::red);
+    auto *first = new SplashScreen();
+    nav->replaceAll(first);
+    QTRY_COMPARE_WITH_TIMEOUT(AppConstants::MODAL_COLOR, initial, 10000);
+    // The service answers while the splash is up: the lines still stay away.
+    AppValues::macAddress = QStringLiteral("00:1A:2B:3C:4D:5E");
+    AppValues::deviceKey = QStringLiteral("123456");
+    QTest::qWait(1500);
+    EXPECT_FALSE(first->identityLabel()->isVisible());
+
+    // A later start shows what the service stored.
+    storage.saveCoreData(QString::fromLatin1(StorageKeys::macAddress), QStringLiteral("00:1A:2B:3C:4D:5E"));
+    storage.saveCoreData(QString::fromLatin1(StorageKeys::deviceKey), QStringLiteral("123456"));
+    storage.saveCoreData(QString::fromLatin1(StorageKeys::themeCurrentModalColor), QStringLiteral("FF102030"));
+    auto *second = new SplashScreen();
+    nav->replaceAll(second);
+    QTRY_VERIFY_WITH_TIMEOUT(second->identityLabel()->isVisible(), 10000);
+    EXPECT_EQ(second->identityLabel()->text(),
+              QStringLiteral("Mac Address : 00:1A:2B:3C:4D:5E\nDevice Key : 123456"));
+    EXPECT_EQ(AppConstants::MODAL_COLOR, QColor::fromRgba(0xFF102030));
+    Navigator::setMain(nullptr);
+    AppValues::macAddress.clear();
+    AppValues::deviceKey.clear();
+    AppConstants::MODAL_COLOR = initial;
+    ServiceRegistry::instance().reset();
+}
+
 TEST(LargeWindow, StrictlyLargerThan1500By800)
 {
     EXPECT_FALSE(AppUiDelegate::isLargeWindow(QSize(1500, 800)));
@@ -145,6 +196,15 @@ TEST(UpdateOffer, InstallerAddressCarriesTheVersion)
     EXPECT_FALSE(UpdateDownloader::installerUrl(QStringLiteral("2.1.0")).isValid());
 }
 
+namespace {
+// Stands in for the splash: a colour the backdrop must let through.
+class RedPage : public Page
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+} // namespace
+
 TEST(NoConnection, RetryClosesTheViewThenRetries)
 {
     QWidget window;
@@ -152,13 +212,18 @@ TEST(NoConnection, RetryClosesTheViewThenRetries)
     auto *nav = new Navigator(&window);
     nav->resize(window.size());
     Navigator::setMain(nav);
-    nav->replaceAll(new Page());
+    nav->replaceAll(new RedPage());
     window.show();
     AppUiDelegate delegate(&window);
     int depthAtRetry = -1;
     delegate.showNoConnection([&] { depthAtRetry = nav->depth(); });
     auto *view = qobject_cast<NoConnectView *>(nav->top());
     ASSERT_NE(view, nullptr);
+    // A modal over the page below: black at 87 % lets 13 % of the red through.
+    const QColor corner = window.grab().toImage().pixelColor(5, 5);
+    EXPECT_NEAR(corner.red(), 33, 3);
+    EXPECT_LE(corner.green(), 2);
+    EXPECT_LE(corner.blue(), 2);
     EXPECT_EQ(view->retryButton()->label(), QStringLiteral("RETRY"));
     EXPECT_EQ(view->exitButton()->label(), QStringLiteral("EXIT"));
     QTest::keyClick(view, Qt::Key_Escape); // nothing behind it to go back to

@@ -63,6 +63,8 @@ S='$A \n "q" \'x\' # not a comment')",
         {"only earlier keys expand", "B=$A\nA=1", {{"B", ""}, {"A", "1"}}},
         {"first occurrence wins", "API_URL=first\nAPI_URL=second\nexport API_URL=third", {{"API_URL", "first"}}},
         {"empty values and CRLF", "E=\r\nQ=\"\"\r\nR=''", {{"E", ""}, {"Q", ""}, {"R", ""}}},
+        {"comment holding quotes after a quoted value", "K=\"a\" # comment \"b\"\nL='a' # it's 'b'\nM=\"x \"y\" z\"",
+         {{"K", "a"}, {"L", "a"}, {"M", "x \"y\" z"}}},
         {"unbalanced quote stays", "U=\"open\nV='x", {{"U", "\"open"}, {"V", "'x"}}},
         {"empty key ignored", "=value\n  =x", {}},
     };

@@ -326,6 +326,33 @@ TEST_F(ContentRepositoryTest, ProgrammeGuideInLocalTimePlusTheServerOffset)
     tzset();
 }
 
+TEST_F(ContentRepositoryTest, GuideListingsInsideTheSummerTimeGapKeepTheGuide)
+{
+    // Summer time starts on the last Sunday of March at 02:00 (UTC+1 to UTC+2).
+    qputenv("TZ", "XST-1XDT,M3.5.0,M10.5.0/3");
+    tzset();
+    QJsonArray listings;
+    auto listing = [](const char *id, const char *start, const char *end) {
+        return QJsonObject{{"id", id}, {"title", "VA=="}, {"description", ""}, {"start", start}, {"end", end}};
+    };
+    listings.append(listing("1", "2024-03-31 01:00:00", "2024-03-31 02:15:00"));
+    listings.append(listing("2", "2024-03-31 02:15:00", "2024-03-31 04:00:00"));
+    listings.append(listing("3", "2024-10-27 02:30:00", "2024-10-27 03:30:00"));
+    const qint64 oneUtc = 1711846800; // 2024-03-31 01:00:00 UTC, 03:00 summer time
+    const ProgramGuide guide = ContentRepository::parsePrograms(QJsonObject{{"epg_listings", listings}}, 0, oneUtc);
+    qunsetenv("TZ");
+    tzset();
+    ASSERT_EQ(guide.programs.size(), 3);
+    // 02:15 is skipped and reads as 03:15 summer time, 01:15 UTC.
+    EXPECT_EQ(guide.programs[0]->end, QString::number(oneUtc + 900));
+    EXPECT_EQ(guide.programs[1]->start, QString::number(oneUtc + 900));
+    EXPECT_EQ(guide.programs[1]->end, QString::number(oneUtc + 3600)); // 04:00 summer time
+    ASSERT_TRUE(guide.currentProgram);
+    EXPECT_EQ(guide.currentProgram->id, "1");
+    // 02:30 happens twice in October: the first time, still at UTC+2.
+    EXPECT_EQ(guide.programs[2]->start, QString::number(1729989000)); // 2024-10-27 00:30:00 UTC
+}
+
 TEST_F(ContentRepositoryTest, GuideAndDetailsFromTheProvider)
 {
     DemoServer server({"--clock-offset", "0"});

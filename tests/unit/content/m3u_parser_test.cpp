@@ -209,6 +209,21 @@ TEST(M3uParser, SplitParseMatchesOnePass)
     EXPECT_TRUE(shape(two.series).join(';').contains(",391*"));
 }
 
+TEST(M3uParser, GroupsThatDecodeAlikeAreOneCategoryHoweverTheTextIsSplit)
+{
+    // Bytes 0xFF and 0xF7 are both invalid UTF-8 and decode to the same replacement character.
+    const QByteArray text = "#EXTM3U\n"
+                            "#EXTINF:-1 tvg-name=\"A\" group-title=\"G\xFF\",A\nhttp://h/live/1.ts\n"
+                            "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\xF7\",B\nhttp://h/live/2.ts\n";
+    const M3uContents one = parse(text);
+    const M3uContents two = parse(text, {}, 0);
+    ASSERT_EQ(one.channels.size(), 2);
+    ASSERT_EQ(two.channels.size(), 2);
+    EXPECT_EQ(ids(one.channelCategories), ids(two.channelCategories));
+    EXPECT_EQ(one.channelCategories.size(), 4); // three synthetic ones and the group
+    EXPECT_EQ(one.channels[0]->categoryId.toString(), one.channels[1]->categoryId.toString());
+}
+
 TEST(M3uParser, RecordsOutliveTheCallersBuffer)
 {
     ChannelModelPtr kept;

@@ -4,6 +4,9 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,63 @@ TEST(HttpClient, FollowsRedirectsWithTheDefaultAgentUnlessOverridden)
 
     await(client.get(QUrl(server.url("/other")), {{"User-Agent", "Custom/2"}}));
     EXPECT_EQ(RawHttpServer::header(server.requests().last(), "user-agent"), "Custom/2");
+}
+
+// Providers often answer https with a redirect to plain http; the hops stop at ten.
+TEST(HttpClient, FollowsRedirectsFromHttpsToHttpUpToTenHops)
+{
+    QFile certFile(QStringLiteral(TLS_TEST_DIR "/tls_test_cert.pem"));
+    QFile keyFile(QStringLiteral(TLS_TEST_DIR "/tls_test_key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+    QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+    serverTls.setLocalCertificate(cert);
+    serverTls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
+    // The client trusts the test certificate like any other.
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+
+    RawHttpServer plain([](const QByteArray &request) {
+        const QByteArray target = RawHttpServer::target(request);
+        if (target.startsWith("/hop/")) {
+            const int left = target.mid(5).toInt();
+            const QByteArray next = left > 0 ? "/hop/" + QByteArray::number(left - 1) : "/final";
+            return RawHttpServer::response(302, "", "text/plain", "Location: " + next + "\r\n");
+        }
+        return RawHttpServer::response(200, "[1]");
+    });
+    RawHttpServer secure(
+        [&plain](const QByteArray &request) {
+            const QString to = plain.url(QString::fromLatin1(RawHttpServer::target(request).mid(3)));
+            return RawHttpServer::response(301, "", "text/plain", "Location: " + to.toLatin1() + "\r\n");
+        },
+        &serverTls);
+    HttpClient client;
+    const struct {
+        const char *path;
+        bool arrives;
+    } cases[] = {
+        {"/to/final", true},  // https -> http
+        {"/to/hop/8", true},  // ten redirects in all
+        {"/to/hop/9", false}, // eleven
+    };
+    for (const auto &c : cases) {
+        const HttpResponse r = await(client.get(QUrl(secure.url(QString::fromLatin1(c.path)))));
+        EXPECT_EQ(r.ok(), c.arrives) << c.path << " " << r.status << " " << int(r.error);
+        EXPECT_EQ(r.body, c.arrives ? QByteArray("[1]") : QByteArray()) << c.path;
+    }
+    // Downloads follow them too, and only the final body reaches the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    EXPECT_TRUE(await(client.download(QUrl(secure.url(QStringLiteral("/to/hop/2"))), path)));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("[1]"));
+    EXPECT_FALSE(await(client.download(QUrl(secure.url(QStringLiteral("/to/hop/9"))), path + QStringLiteral("2"))));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("2")));
+    QSslConfiguration::setDefaultConfiguration(previous);
 }
 
 TEST(HttpClient, ErrorStatusesAndRefusedConnectionsComeBackAsResponses)

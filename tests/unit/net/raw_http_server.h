@@ -2,26 +2,37 @@
 
 // A tiny HTTP/1.1 server on an ephemeral port for tests: every request is handed to a function
 // that returns the raw response bytes (an empty result: never answer). One request per
-// connection; the connection closes after the answer.
+// connection; the connection closes after the answer. Given a TLS configuration it speaks HTTPS.
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
+#include <memory>
 
 class RawHttpServer : public QObject
 {
 public:
     using Handler = std::function<QByteArray(const QByteArray &request)>;
 
-    explicit RawHttpServer(Handler handler) : m_handler(std::move(handler))
+    explicit RawHttpServer(Handler handler, const QSslConfiguration *tls = nullptr) : m_handler(std::move(handler))
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(*tls);
+            m_server = std::move(server);
+            m_scheme = QStringLiteral("https");
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
                 auto *buffer = new QByteArray;
                 QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -49,10 +60,10 @@ public:
         });
     }
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     QString url(const QString &path = QStringLiteral("/")) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(port()).arg(path);
     }
     const QByteArrayList &requests() const { return m_requests; }
 
@@ -83,7 +94,8 @@ public:
     }
 
 private:
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_scheme = QStringLiteral("http");
     Handler m_handler;
     QByteArrayList m_requests;
 };

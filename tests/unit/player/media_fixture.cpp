@@ -26,7 +26,8 @@ bool writeSrt(const QString &path, const QString &text)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QStringLiteral("1\n00:00:00,500 --> 00:00:05,500\n%1\n\n").arg(text).toUtf8());
+    // One cue over the whole movie: the text is there wherever playback stands.
+    file.write(QStringLiteral("1\n00:00:00,000 --> 00:00:06,000\n%1\n\n").arg(text).toUtf8());
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "media_server.h"
 
 #include "platform/media/mpv_player.h"
+#include "repositories/content/m3u_parser.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -87,9 +88,14 @@ TEST_F(MpvPlayerTest, PlaysAMovieWithItsTracksAndTheUserAgent)
     EXPECT_FALSE(player.buffering());
     EXPECT_NEAR(player.duration(), 6.0, 0.2);
     const double start = player.position();
-    ASSERT_TRUE(waitFor([&] { return player.position() > start + 0.5; }));
+    ASSERT_TRUE(waitFor([&] { return player.position() > start + 0.5 || player.completed(); }));
     EXPECT_EQ(player.videoWidth(), 320);
     EXPECT_EQ(player.videoHeight(), 240);
+
+    // Track checks wherever playback stands: every cue covers the whole movie and the movie
+    // loops, so a slow machine cannot run past the cues or the end. (The engine applies track
+    // changes only while playing: paused, a new subtitle track shows nothing.)
+    player.setLoop(true);
 
     // The engine's choices come first, then the stream's tracks with their names.
     const MediaTrackList audio = player.audioTracks();
@@ -139,8 +145,9 @@ TEST_F(MpvPlayerTest, SeeksVolumeRateAndPause)
 
     player.pause();
     ASSERT_TRUE(waitFor([&] { return !player.playing(); }));
-    player.seek(4.0);
-    EXPECT_TRUE(waitFor([&] { return player.position() >= 3.9 && player.position() < 4.5; }));
+    // Far from the end, so that a slow run still finds it playing after the toggle.
+    player.seek(1.0);
+    EXPECT_TRUE(waitFor([&] { return player.position() >= 0.9 && player.position() < 1.5; }));
     player.toggle();
     EXPECT_TRUE(waitFor([&] { return player.playing(); }));
 
@@ -176,7 +183,8 @@ TEST_F(MpvPlayerTest, ReportsCompletionAndRepeatsWhenLooping)
     });
     EXPECT_TRUE(waitFor([&] { return wraps >= 2; }));
     EXPECT_FALSE(player.completed());
-    EXPECT_TRUE(player.playing());
+    // A wrap may be under way at this moment; playing resumes on its own.
+    EXPECT_TRUE(waitFor([&] { return player.playing(); }));
 
     // Loop off again: the next end completes.
     player.setLoop(false);
@@ -223,6 +231,35 @@ TEST_F(MpvPlayerTest, FailedOpenIsReported)
     EXPECT_FALSE(player.playing());
     EXPECT_FALSE(player.buffering());
     EXPECT_TRUE(player.currentUrl().isEmpty());
+}
+
+// Addresses as a CRLF playlist leaves them (a carriage return at the end), with a literal space
+// or "|": the parser keeps them, so they must play.
+TEST_F(MpvPlayerTest, AddressesThePlaylistParserKeepsPlay)
+{
+    const QString spaced = s_dir->path() + QStringLiteral("/clip two.mkv");
+    if (!QFile::exists(spaced))
+        ASSERT_TRUE(QFile::copy(s_dir->path() + QStringLiteral("/clip.mkv"), spaced));
+    const QString playlist = QStringLiteral("#EXTM3U\r\n#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\r\n")
+        + s_server->url(QStringLiteral("live/live.ts")) + QStringLiteral("\r\n#EXTINF:-1 tvg-name=\"B\",B\r\n")
+        + s_server->url(QStringLiteral("clip two.mkv")) + QStringLiteral("\r\n#EXTINF:-1 tvg-name=\"C\",C\r\n")
+        + s_server->url(QStringLiteral("live/live.ts?token=a|b")) + QStringLiteral("\r\n");
+    const M3uContents parsed
+        = M3uParser::parse(std::make_shared<const QByteArray>(playlist.toUtf8()), M3uMarks(), 1 << 30);
+    ASSERT_EQ(parsed.channels.size(), 3);
+
+    MpvPlayer player(MpvPlayer::Buffer::own);
+    for (const auto &channel : parsed.channels) {
+        const QString url = channel->m3uUrl.toString();
+        ASSERT_TRUE(url.endsWith(QLatin1Char('\r'))) << url.toStdString();
+        ASSERT_TRUE(player.open(url, QStringLiteral("ua"))) << url.toStdString();
+        EXPECT_EQ(player.currentUrl(), url);
+        EXPECT_TRUE(waitFor([&] { return player.playing() || player.completed(); }))
+            << url.toStdString() << " " << player.lastError().toStdString();
+    }
+    EXPECT_EQ(MpvPlayer::streamUrlToOpen(QStringLiteral("http://h/a b.ts\r\n\t ")), QStringLiteral("http://h/a%20b.ts"));
+    for (const char *refused : {"file:///etc/passwd\r", " FILE:///x", "ht tp://h/x", "http:/x", "http://", "http:///x", "http"})
+        EXPECT_TRUE(MpvPlayer::streamUrlToOpen(QString::fromLatin1(refused)).isEmpty()) << refused;
 }
 
 // Watches a file for any open or read.

@@ -67,6 +67,7 @@ public:
     QJsonObject record;
     bool deleteConfirms = true;
     int addStatus = 200;
+    std::optional<FakeHttpServer::Reply> pinReply; // the PIN update's answer, when not the usual one
     std::optional<QJsonObject> loginBody;
     FakeHttpServer server;
 
@@ -91,7 +92,9 @@ private:
         if (path.endsWith(QLatin1String("add_contact_us")))
             return {200, "application/json", envelope(QJsonObject())};
         if (path.endsWith(QLatin1String("update_pin")))
-            return {200, "application/json", envelope(QJsonObject{{QStringLiteral("status"), true}})};
+            return pinReply ? *pinReply
+                            : FakeHttpServer::Reply{200, "application/json",
+                                                    envelope(QJsonObject{{QStringLiteral("status"), true}})};
         if (path.endsWith(QLatin1String("add_playlist"))) {
             if (addStatus != 200)
                 return {addStatus, "text/plain", "error"};

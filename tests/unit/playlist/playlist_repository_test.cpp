@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -337,6 +338,26 @@ TEST_F(PlaylistRepositoryTest, EditPlaylistAddsReplacesAndActivatesTheFirstOne)
     EXPECT_EQ(*playlists().playlists, before);
 }
 
+TEST_F(PlaylistRepositoryTest, PinUpdateSucceedsOnAnySuccessStatusWhateverTheBody)
+{
+    const struct {
+        FakeHttpServer::Reply reply;
+        bool expected;
+    } cases[] = {
+        {{200, "application/json", R"({"data":"not scrambled"})"}, true},
+        {{200, "text/plain", ""}, true},
+        {{200, "text/html", "<html>ok</html>"}, true},
+        {{201, "application/json", "[]"}, true},
+        {{500, "application/json", R"({"data":null})"}, false},
+        {{404, "text/plain", "missing"}, false},
+    };
+    for (const auto &c : cases) {
+        service.pinReply = c.reply;
+        EXPECT_EQ(testsupport::await(repository().updatePin(QStringLiteral("1234"))), c.expected)
+            << c.reply.status << " " << c.reply.body.constData();
+    }
+}
+
 TEST(XtreamAccount, AddressFormsGiveHostAndCredentials)
 {
     struct Case {
@@ -371,16 +392,54 @@ TEST(XtreamAccount, AddressFormsGiveHostAndCredentials)
         EXPECT_EQ(PlaylistRepository::xtreamApiUrlFor(*account), QString::fromLatin1(c.apiUrl));
     }
     EXPECT_FALSE(PlaylistRepository::deriveXtreamAccount(QStringLiteral("http://tv.example/playlist/a")).has_value());
-    EXPECT_FALSE(PlaylistRepository::deriveXtreamAccount(QStringLiteral("get.php?username=a&password=b")).has_value());
+    EXPECT_FALSE(PlaylistRepository::deriveXtreamAccount(QStringLiteral("http:///get.php?username=a&password=b")).has_value());
 }
 
-TEST_F(PlaylistRepositoryTest, UnanalysableAddressCountsAsXtreamAndKeepsThePreviousAccount)
+TEST(XtreamAccount, AddressesTypedWithoutASchemeAreReadAsHttp)
 {
+    const struct {
+        const char *url;
+        const char *host;
+        const char *user;
+    } cases[] = {
+        {"myserver.com:8080/get.php?username=a&password=b", "http://myserver.com:8080", "a"},
+        {"  tv.example/get.php?username=a&password=b&type=m3u_plus ", "http://tv.example", "a"},
+        {"tv.example/playlist/a/b/m3u_plus", "http://tv.example", "a"},
+        {"tv.example/list.m3u", "http://tv.example/list.m3u", ""},
+    };
+    for (const auto &c : cases) {
+        const auto account = PlaylistRepository::deriveXtreamAccount(QString::fromLatin1(c.url));
+        ASSERT_TRUE(account.has_value()) << c.url;
+        EXPECT_EQ(account->host, QString::fromLatin1(c.host)) << c.url;
+        EXPECT_EQ(account->username, QString::fromLatin1(c.user)) << c.url;
+    }
+}
+
+TEST_F(PlaylistRepositoryTest, UnreadableAddressNeverKeepsThePreviousAccount)
+{
+    for (const char *url : {"http://tv.example/playlist/only-user", "http:///get.php?username=a&password=b"}) {
+        AppValues::xtreamHost = QStringLiteral("http://previous");
+        AppValues::xtreamUsername = QStringLiteral("u");
+        AppValues::xtreamPassword = QStringLiteral("p");
+        AppValues::xtreamApiUrl = QStringLiteral("http://previous/player_api.php?username=u&password=p");
+        EXPECT_FALSE(testsupport::await(repository().checkIsXtreme(QString::fromLatin1(url)))) << url;
+        EXPECT_TRUE(AppValues::xtreamHost.isEmpty()) << url;
+        EXPECT_TRUE(AppValues::xtreamUsername.isEmpty()) << url;
+        EXPECT_TRUE(AppValues::xtreamPassword.isEmpty()) << url;
+        EXPECT_TRUE(AppValues::xtreamApiUrl.isEmpty()) << url;
+    }
+    // Typed without a scheme, the address still reaches its own server.
+    service.loginBody = QJsonObject{
+        {QStringLiteral("user_info"), QJsonObject{{QStringLiteral("exp_date"), QString()}}},
+        {QStringLiteral("server_info"), QJsonObject{{QStringLiteral("time_now"), QStringLiteral("2024-05-01 12:00:00")},
+                                                    {QStringLiteral("timestamp_now"), 1714525200}}},
+    };
+    QString bare = service.base() + QStringLiteral("/get.php?username=u2&password=p2");
+    bare.remove(QStringLiteral("http://"));
     AppValues::xtreamHost = QStringLiteral("http://previous");
-    AppValues::xtreamUsername = QStringLiteral("u");
-    EXPECT_TRUE(testsupport::await(repository().checkIsXtreme(QStringLiteral("http://tv.example/playlist/only-user"))));
-    EXPECT_EQ(AppValues::xtreamHost, QStringLiteral("http://previous"));
-    EXPECT_EQ(AppValues::xtreamUsername, QStringLiteral("u"));
+    EXPECT_TRUE(testsupport::await(repository().checkIsXtreme(bare)));
+    EXPECT_EQ(AppValues::xtreamHost, service.base());
+    EXPECT_EQ(AppValues::xtreamUsername, QStringLiteral("u2"));
 }
 
 class ScopedTimeZone
@@ -423,6 +482,23 @@ TEST_F(PlaylistRepositoryTest, LoginReadsTheServerClockAsLocalTimeAndPublishesTh
     EXPECT_EQ(locator<UserBloc>().state().expireAt, QStringLiteral("1767225600"));
 }
 
+TEST_F(PlaylistRepositoryTest, ServerClockInsideTheSummerTimeGapStillLogsIn)
+{
+    // Summer time from the last Sunday of March 02:00 (UTC+1 to UTC+2): 02:30 that day does not
+    // exist here and reads as 03:30 summer time, 01:30 UTC.
+    const ScopedTimeZone tz("XST-1XDT,M3.5.0,M10.5.0/3");
+    const qint64 oneThirtyUtc = 1711848600; // 2024-03-31 01:30:00 UTC
+    service.loginBody = QJsonObject{
+        {QStringLiteral("user_info"), QJsonObject{{QStringLiteral("exp_date"), QString()}}},
+        {QStringLiteral("server_info"),
+         QJsonObject{{QStringLiteral("time_now"), QStringLiteral("2024-03-31 02:30:00")},
+                     {QStringLiteral("timestamp_now"), QString::number(oneThirtyUtc - 600)}}},
+    };
+    const QString url = service.base() + QStringLiteral("/get.php?username=u&password=p");
+    EXPECT_TRUE(testsupport::await(repository().checkIsXtreme(url)));
+    EXPECT_EQ(AppValues::serverTimeOffset, -600);
+}
+
 TEST_F(PlaylistRepositoryTest, LoginFailsOnAnswersOfAnotherShape)
 {
     const QJsonObject serverInfo{{QStringLiteral("time_now"), QStringLiteral("2024-05-01 12:00:00")},
@@ -451,6 +527,22 @@ TEST_F(PlaylistRepositoryTest, LoginFailsOnAnswersOfAnotherShape)
     EXPECT_TRUE(testsupport::await(repository().login()));
 }
 
+TEST_F(PlaylistRepositoryTest, ActivationStopsWhenThePlaylistStoreCannotBeOpened)
+{
+    auto playlist = std::make_shared<PlayListModel>();
+    playlist->id = QStringLiteral("p1");
+    playlist->url = service.m3uUrl();
+    locator<PlayListBloc>().updatePlayLists({playlist});
+    // A folder where the box file should be: the box cannot open.
+    ASSERT_TRUE(QDir(AppValues::localDataPath).mkpath(QStringLiteral("qev-p1.hive")));
+    const ContentProcessStatus before = content().status;
+
+    testsupport::await(repository().select(QString(), true));
+    EXPECT_FALSE(env.storage().isDataOpen());
+    EXPECT_EQ(content().status, before);
+    EXPECT_EQ(env.ui.homeCount, 0);
+}
+
 TEST_F(PlaylistRepositoryTest, ActivationFallsBackToTheFirstPlaylistAndUsesThePlaylistUserAgent)
 {
     env.storage().saveCoreData(QStringLiteral("recent-playlist-id"), QStringLiteral("deleted"));
@@ -471,6 +563,18 @@ TEST_F(PlaylistRepositoryTest, ActivationFallsBackToTheFirstPlaylistAndUsesThePl
     EXPECT_FALSE(playlists().selectedPlaylistId.has_value());
     ASSERT_TRUE(waitUntil([&] { return content().status == ContentProcessStatus::LOADED; }));
     EXPECT_EQ(env.ui.homeCount, 0);
+}
+
+TEST_F(PlaylistRepositoryTest, PlaylistTypedWithoutASchemeLoadsAsM3u)
+{
+    auto playlist = std::make_shared<PlayListModel>();
+    playlist->id = QStringLiteral("p1");
+    playlist->url = service.m3uUrl().remove(QStringLiteral("http://"));
+    locator<PlayListBloc>().updatePlayLists({playlist});
+    testsupport::await(repository().select(QString(), false));
+    EXPECT_TRUE(AppValues::m3uMode);
+    ASSERT_TRUE(waitUntil([&] { return content().status == ContentProcessStatus::LOADED; }));
+    EXPECT_FALSE(content().channels.isEmpty());
 }
 
 TEST(PlaylistsPage, AddressIsEncodedAndLimitedToTheWeb)

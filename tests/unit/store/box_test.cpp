@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <zlib.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -234,6 +236,57 @@ TEST_F(BoxTest, MalformedFramesWithValidChecksumsStopTheOpen)
     QString error;
     BoxValue::fromVariant(QVariant(QPoint(1, 2)), &error);
     EXPECT_EQ(error, QStringLiteral("Cannot write, unknown type: QPoint. Did you forget to register an adapter?"));
+}
+
+// Address space the process holds now, in bytes.
+quint64 addressSpaceInUse()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(0).toULongLong() * quint64(sysconf(_SC_PAGESIZE));
+}
+
+// Lists and maps nested as deep as a value may go, each claiming as many items as there are
+// bytes left, in a 1 MB file with valid checksums. Opening it must stay within a small multiple
+// of the file: the claims are refused, never reserved.
+TEST_F(BoxTest, NestedCountsNeverClaimMemoryBeyondTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space limit cannot hold the sanitizer's shadow memory";
+#else
+    const qsizetype fileSize = 1 << 20;
+    for (const char type : {'\x0a', '\x0b'}) {
+        QByteArray inner = hex("0101" "6e");
+        const qsizetype headers = 66 * 5;
+        for (int level = 0; level < 66; ++level) {
+            // 4 length bytes, the key and the checksum lie outside what the count may claim.
+            const quint32 left = quint32(fileSize - 4 - inner.size() - 5 - 4 - 16);
+            inner.append(type);
+            for (int i = 0; i < 4; ++i)
+                inner.append(char((type == '\x0b' ? left / 2 : left) >> (8 * i)));
+        }
+        inner.append(QByteArray(fileSize - 8 - inner.size(), '\0'));
+        ASSERT_GT(inner.size(), headers);
+        const QByteArray frame = frameAround(inner);
+        ASSERT_EQ(frame.size(), fileSize);
+        writeAll(file(QStringLiteral("deep.hive")), frame);
+
+        // A child process of its own, started afresh: forking this threaded one could inherit a
+        // held lock.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const QString dir = m_dir.path();
+        const quint64 limit = addressSpaceInUse() + 64 * quint64(fileSize);
+        const auto openBounded = [&] {
+            struct rlimit bound = {};
+            bound.rlim_cur = bound.rlim_max = limit;
+            setrlimit(RLIMIT_AS, &bound);
+            const Box::OpenResult r = Box::openSync(QStringLiteral("deep"), dir);
+            std::_Exit(!r.box && r.error == QStringLiteral("Value nested too deeply.") ? 0 : 3);
+        };
+        EXPECT_EXIT(openBounded(), ::testing::ExitedWithCode(0), "") << "type " << int(type);
+    }
+#endif
 }
 
 TEST_F(BoxTest, TornLastFrameIsCutOffAtEveryByte)
