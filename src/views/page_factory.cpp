@@ -1,5 +1,6 @@
 #include "views/page_factory.h"
 
+#include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/splash_screen/splash_screen.h"
 
@@ -13,6 +14,7 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
     return {
         {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
+        {PageKind::Contents, [](const PageRoute &route) -> Page * { return new ContentsScreen(route.type); }},
     };
 }
 
