@@ -322,3 +322,58 @@ ProgramModelList programsOfDay(const ProgramModelList &programs, const QString &
 }
 
 } // namespace CatchUpRules
+
+namespace ReplyRules {
+
+ArchivedCategories archivedCategories(const CategoryModelList &categories, const ChannelModelList &channels,
+                                      const QSet<QString> &hiddenIds, const QString &search)
+{
+    QHash<QString, int> archived;
+    for (const auto &channel : channels) {
+        if (channel && channel->tvArchive)
+            ++archived[channel->categoryId.toString()];
+    }
+    const QString query = search.toLower();
+    ArchivedCategories result;
+    for (const auto &category : categories) {
+        if (!category || hiddenIds.contains(category->id))
+            continue;
+        const int count = archived.value(category->id);
+        if (count == 0 || !category->title.toLower().contains(query))
+            continue;
+        result.categories.append(category);
+        result.counts.append(count);
+    }
+    return result;
+}
+
+ChannelModelList archivedChannels(const ChannelModelList &channels, const QString &categoryId)
+{
+    ChannelModelList result;
+    for (const auto &channel : channels) {
+        if (channel && channel->tvArchive && channel->categoryId == categoryId)
+            result.append(channel);
+    }
+    return result;
+}
+
+ChannelModelList searched(const ChannelModelList &channels, const QString &search)
+{
+    if (search.isEmpty())
+        return channels;
+    const QString query = search.toLower();
+    ChannelModelList result;
+    for (const auto &channel : channels) {
+        if (channel && channel->title.toString().toLower().contains(query))
+            result.append(channel);
+    }
+    return result;
+}
+
+int gridMove(int focused, int delta, int count)
+{
+    const int next = (focused < 0 || focused >= count) ? 0 : focused + delta;
+    return next >= 0 && next < count ? next : focused;
+}
+
+} // namespace ReplyRules

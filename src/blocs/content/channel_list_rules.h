@@ -124,3 +124,24 @@ int initialDay(const QStringList &days, const QString &today);
 ProgramModelList programsOfDay(const ProgramModelList &programs, const QString &day, qint64 nowSeconds);
 
 } // namespace CatchUpRules
+
+// The catch-up list pages' rules.
+namespace ReplyRules {
+
+// Live categories that are not hidden, have a channel with an archive, and whose lower-cased
+// name contains the search text; the counts of archived channels go alongside.
+struct ArchivedCategories {
+    CategoryModelList categories;
+    QList<int> counts;
+};
+ArchivedCategories archivedCategories(const CategoryModelList &categories, const ChannelModelList &channels,
+                                      const QSet<QString> &hiddenIds, const QString &search);
+// The channels of a category that have an archive, in list order.
+ChannelModelList archivedChannels(const ChannelModelList &channels, const QString &categoryId);
+// Channels whose lower-cased name contains the search text (all when it is empty).
+ChannelModelList searched(const ChannelModelList &channels, const QString &search);
+// A grid move by delta from focused among count items: from -1 or past the end it starts at 0;
+// a move that leaves the list keeps the focus where it is.
+int gridMove(int focused, int delta, int count);
+
+} // namespace ReplyRules

@@ -287,3 +287,49 @@ TEST(CatchUpRules, BrokenOrEmptyGuides)
     EXPECT_TRUE(CatchUpRules::programsOfDay({broken}, "2026-12-15", 100).isEmpty());
     EXPECT_EQ(CatchUpRules::initialDay({}, "2026-12-15"), 0);
 }
+
+TEST(ReplyRules, CategoriesWithArchivedChannelsOnly)
+{
+    auto archived = [](const QString &id, const QString &category) {
+        auto c = channel(id, "Ch " + id, category);
+        c->tvArchive = true;
+        return c;
+    };
+    const CategoryModelList categories{category("recent", "recent"), category("all", "all"),
+                                       category("10", "News"), category("20", "Sports"), category("30", "Music"),
+                                       category("40", "Movies")};
+    const ChannelModelList channels{archived("1", "10"), archived("2", "10"), channel("3", "Plain", "20"),
+                                    archived("4", "30"), archived("5", "40")};
+    const struct {
+        const char *what;
+        QSet<QString> hidden;
+        QString search;
+        QStringList ids;
+        QList<int> counts;
+    } cases[] = {
+        {"fixed categories and one without archive are left out", {}, "", {"10", "30", "40"}, {2, 1, 1}},
+        {"hidden categories are left out", {"30"}, "", {"10", "40"}, {2, 1}},
+        {"search by lower-cased name", {}, "MU", {"30"}, {1}},
+    };
+    for (const auto &c : cases) {
+        const auto result = ReplyRules::archivedCategories(categories, channels, c.hidden, c.search);
+        EXPECT_EQ(idsOf(result.categories), c.ids) << c.what;
+        EXPECT_EQ(result.counts, c.counts) << c.what;
+    }
+    EXPECT_EQ(idsOf(ReplyRules::archivedChannels(channels, "10")), (QStringList{"1", "2"}));
+    EXPECT_TRUE(ReplyRules::archivedChannels(channels, "20").isEmpty());
+    EXPECT_EQ(idsOf(ReplyRules::searched(channels, "PLA")), (QStringList{"3"}));
+}
+
+TEST(ReplyRules, GridMoves)
+{
+    const struct {
+        int focused, delta, count, expected;
+    } cases[] = {
+        {-1, 2, 5, 0}, {-1, -2, 5, 0}, {7, 1, 5, 0}, {0, 2, 5, 2}, {3, 2, 5, 3}, {1, -2, 5, 1},
+        {4, 1, 5, 4}, {2, -1, 5, 1}, {-1, 3, 0, -1}, {0, 3, 4, 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReplyRules::gridMove(c.focused, c.delta, c.count), c.expected)
+            << c.focused << " by " << c.delta << " of " << c.count;
+}
