@@ -17,6 +17,8 @@
 #include "shared/widgets/network_image.h"
 #include "shared/widgets/text_btn.h"
 #include "views/channels/channel_list_models.h"
+#include "views/channels/channel_player.h"
+#include "views/widgets/player_control_bar.h"
 #include "views/channels/live_icons.h"
 
 #include <QDateTime>
@@ -34,9 +36,47 @@
 
 namespace {
 
+// The full-window catch-up player: its own engine (disposed when the user leaves), the
+// programme at the content state's selected index, skips handled by the player itself.
+class CatchUpPlayerPage : public Page
+{
+public:
+    explicit CatchUpPlayerPage(const ChannelModelPtr &channel)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_player = new ChannelPlayer(nullptr, ContentsType::program, true, this);
+        layout->addWidget(m_player);
+        connect(m_player, &ChannelPlayer::backRequested, this, [this] { closePage(); });
+        ChannelPlayer::Inputs inputs;
+        inputs.channel = channel;
+        inputs.active = true;
+        inputs.preview = false;
+        inputs.autoPlay = true;
+        m_player->rebuild(inputs);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Escape that the controls did not take still leaves through the player.
+        if (keyActionOf(event) == KeyAction::Back) {
+            event->accept();
+            m_player->back();
+            return;
+        }
+        Page::keyPressEvent(event);
+    }
+
+private:
+    ChannelPlayer *m_player;
+};
+
 CatchUpScreen::PlayerCreator &playerCreator()
 {
-    static CatchUpScreen::PlayerCreator creator;
+    static CatchUpScreen::PlayerCreator creator = [](const ChannelModelPtr &channel) -> Page * {
+        return new CatchUpPlayerPage(channel);
+    };
     return creator;
 }
 
@@ -260,7 +300,10 @@ QVariant CatchUpProgramModel::data(const QModelIndex &index, int role) const
 
 void CatchUpScreen::setPlayerCreator(PlayerCreator creator)
 {
-    playerCreator() = std::move(creator);
+    if (creator)
+        playerCreator() = std::move(creator);
+    else
+        playerCreator() = [](const ChannelModelPtr &channel) -> Page * { return new CatchUpPlayerPage(channel); };
 }
 
 CatchUpScreen::CatchUpScreen(ChannelModelPtr channel, QWidget *parent)

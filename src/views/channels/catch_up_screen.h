@@ -58,7 +58,8 @@ class CatchUpScreen : public Page
 {
     Q_OBJECT
 public:
-    // Builds the page that plays the selected programme of the content state for a channel.
+    // Builds the page that plays the selected programme of the content state for a channel
+    // (tests install their own; an empty creator restores the catch-up player).
     using PlayerCreator = std::function<Page *(const ChannelModelPtr &channel)>;
     static void setPlayerCreator(PlayerCreator creator);
 

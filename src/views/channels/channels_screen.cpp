@@ -13,7 +13,10 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/normal_input_widget.h"
 #include "shared/widgets/page.h"
-#include "repositories/player/player_engine.h"
+#include "platform/media/mpv_player.h"
+#include "repositories/player/player_watchdog.h"
+#include "views/channels/channel_player.h"
+#include "views/widgets/player_control_bar.h"
 #include "views/channels/channel_list_models.h"
 #include "views/channels/preview_pane.h"
 #include "views/channels/catch_up_screen.h"
@@ -86,10 +89,10 @@ void ChannelsScreen::askPin(QWidget *context, std::function<void()> action)
         pinPrompt()(context, std::move(action));
         return;
     }
-    // No prompt is available: adult content stays closed.
+    locator<UtilRepository>().showLockAlert(std::move(action));
 }
 
-ChannelsScreen::ChannelsScreen(PlayerEngine *player, Actions actions, QWidget *parent)
+ChannelsScreen::ChannelsScreen(MpvPlayer *player, Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_player(player)
     , m_actions(std::move(actions))
@@ -199,10 +202,35 @@ void ChannelsScreen::buildUi()
     });
     m_preview->button(0)->setOnTap([this] { openCatchUp(); });
     m_preview->button(1)->setOnTap([this] { toggleFavorite(); });
-    m_preview->setOnPlayerClicked([this] {
-        if (!m_fullWindow && AppValues::channelAutoPlay && !isPlaceholder(m_selectedChannel) && m_channelIndex >= 0)
+    m_channelPlayer = new ChannelPlayer(m_player.data(), ContentsType::channel, false, m_preview->playerSlot());
+    m_preview->playerSlot()->layout()->addWidget(m_channelPlayer);
+    connect(m_channelPlayer, &ChannelPlayer::clicked, this, [this] {
+        // A click on the preview plays the channel full-window (and records it as recent).
+        if (!m_fullWindow && AppValues::channelAutoPlay && !isPlaceholder(m_selectedChannel) && m_channelIndex >= 0
+            && m_channelIndex < m_channels.size() && m_channels[m_channelIndex] == m_selectedChannel)
             selectChannel(m_channelIndex);
     });
+    connect(m_channelPlayer, &ChannelPlayer::backRequested, this, [this] { leaveFullWindow(); });
+    connect(m_channelPlayer, &ChannelPlayer::skipRequested, this, [this](bool next) { zap(next); });
+    connect(m_channelPlayer, &ChannelPlayer::retryRequested, this, [this] {
+        if (m_actions.refresh)
+            m_actions.refresh();
+        rebuildPlayer();
+    });
+    connect(m_channelPlayer, &ChannelPlayer::pictureModeChanged, this, [this](bool on) {
+        if (m_fullWindow && m_actions.pictureModeChanged)
+            m_actions.pictureModeChanged(on);
+    });
+}
+
+void ChannelsScreen::rebuildPlayer()
+{
+    ChannelPlayer::Inputs inputs;
+    inputs.channel = isPlaceholder(m_selectedChannel) ? nullptr : m_selectedChannel;
+    inputs.active = m_playerActive;
+    inputs.preview = !m_fullWindow;
+    inputs.autoPlay = AppValues::channelAutoPlay;
+    m_channelPlayer->rebuild(inputs);
 }
 
 void ChannelsScreen::onStateChanged()
@@ -307,6 +335,7 @@ void ChannelsScreen::updatePreview()
     m_preview->show(isPlaceholder(m_selectedChannel) ? nullptr : m_selectedChannel, m_programs.mid(0, 4));
     for (int i = 0; i < 2; ++i)
         m_preview->button(i)->setHighlighted(m_buttonFocus == i);
+    rebuildPlayer();
 }
 
 void ChannelsScreen::showEvent(QShowEvent *event)
@@ -378,6 +407,7 @@ void ChannelsScreen::selectChannel(int index)
         setFullWindowLayout(true);
         recordRecent(m_selectedChannel);
     } else {
+        PlayerCounters::shared().reset();
         m_selectedChannel = m_channels[index];
         m_programs.clear();
         m_currentProgram.reset();
@@ -407,7 +437,8 @@ void ChannelsScreen::setFullWindowLayout(bool full)
         child->show();
     }
     m_stack->setCurrentWidget(full ? m_fullPage : m_listsPage);
-    if (full)
+    rebuildPlayer(); // full-window the player takes the keyboard itself
+    if (full && !m_fullPage->isAncestorOf(QApplication::focusWidget()))
         m_fullPage->setFocus(Qt::OtherFocusReason);
     if (m_actions.fullWindowChanged)
         m_actions.fullWindowChanged(full);
@@ -519,16 +550,13 @@ QCoro::Task<void> ChannelsScreen::runCatchUp()
     QPointer<ChannelsScreen> self(this);
     m_catchUpOpen = true;
     m_playerActive = false;
-    if (m_actions.refresh)
-        m_actions.refresh();
+    rebuildPlayer();
     QCoro::Task<void> shown = nav->push(page);
     co_await shown;
     if (!self)
         co_return;
     self->m_catchUpOpen = false;
     self->m_playerActive = true;
-    if (self->m_actions.refresh)
-        self->m_actions.refresh();
     self->redraw();
 }
 

@@ -20,7 +20,8 @@
 class CategoryListModel;
 class ChannelListModel;
 class MarqueeListView;
-class PlayerEngine;
+class ChannelPlayer;
+class MpvPlayer;
 class PreviewPane;
 class QLabel;
 class QStackedLayout;
@@ -51,7 +52,8 @@ public:
     static void setPinPrompt(PinPrompt prompt);
     static void askPin(QWidget *context, std::function<void()> action);
 
-    ChannelsScreen(PlayerEngine *player, Actions actions, QWidget *parent = nullptr);
+    // player: the shell's shared engine; nullptr lets the channel player create its own.
+    ChannelsScreen(MpvPlayer *player, Actions actions, QWidget *parent = nullptr);
     ~ChannelsScreen() override;
 
     // --- state, for the shell and tests
@@ -75,6 +77,7 @@ public:
     QWidget *previewButton(int which) const;
     // Where the channel player goes: the preview pane or the whole screen.
     QWidget *playerSlot() const;
+    ChannelPlayer *channelPlayer() const { return m_channelPlayer; }
 
     // --- what the rows, keys and player do
     void selectCategory(int index, bool scrollTo = false);
@@ -100,6 +103,7 @@ private:
     bool recompute();
     void syncModels();
     void updatePreview();
+    void rebuildPlayer();
     void afterFirstLayout();
     QCoro::Task<void> fetchPrograms();
     void recordRecent(const ChannelModelPtr &channel);
@@ -120,7 +124,8 @@ private:
     void startDrag();
     void finishDrag(bool drop, const QPoint &viewportPos);
 
-    QPointer<PlayerEngine> m_player;
+    QPointer<MpvPlayer> m_player;
+    ChannelPlayer *m_channelPlayer = nullptr;
     Actions m_actions;
     std::shared_ptr<const ChannelListRules::ChannelIndex> m_index;
 

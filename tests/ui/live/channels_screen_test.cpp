@@ -28,7 +28,7 @@ protected:
         m_screen = new ChannelsScreen(nullptr, actions, m_window.get());
         m_screen->resize(m_window->size());
         m_screen->show();
-        QTest::qWait(10);
+        activate();
     }
 
     void press(Qt::Key key)

@@ -52,6 +52,7 @@ protected:
             m_nav->push(new Page());
         auto *shell = new ContentsScreen(type);
         m_nav->push(shell);
+        activate();
         return shell;
     }
 

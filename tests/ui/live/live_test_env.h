@@ -78,6 +78,16 @@ protected:
         Navigator::setMain(nullptr);
     }
 
+    // The video views make the window lose its active state under a bare X server; keys and
+    // focus need it back.
+    void activate()
+    {
+        QTest::qWait(20);
+        m_window->activateWindow();
+        QApplication::setActiveWindow(m_window.get());
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
+    }
+
     // Publishes a loaded state with the lists.
     void load(const CategoryModelList &categories, const ChannelModelList &channels)
     {
