@@ -19,31 +19,51 @@ ChannelIndex::ChannelIndex(const ChannelModelList &channels)
     : m_channels(channels)
 {
     const int count = int(channels.size());
-    m_lowerTitles.resize(count);
-    m_categoryIds.resize(count);
-    m_firstRowById.reserve(count);
+    m_titleStart.reserve(size_t(count) + 1);
+    m_categorySlot.resize(size_t(count), -1);
+    m_idHashes.reserve(size_t(count));
+    QString titles;
     for (int row = 0; row < count; ++row) {
+        m_titleStart.push_back(qint32(titles.size()));
         const ChannelModelPtr &channel = channels[row];
         if (!channel)
             continue;
-        m_lowerTitles[row] = channel->title.toString().toLower();
-        m_categoryIds[row] = channel->categoryId.toString();
-        m_firstRowById.insert(channel->id.toString(), row); // overwritten below for repeats
-        m_rowsByCategory[m_categoryIds[row]].push_back(row);
+        titles += channel->title.toString().toLower();
+        const QString categoryId = channel->categoryId.toString();
+        auto slot = m_slotById.constFind(categoryId);
+        if (slot == m_slotById.constEnd()) {
+            slot = m_slotById.insert(categoryId, int(m_rowsBySlot.size()));
+            m_rowsBySlot.emplace_back();
+        }
+        m_categorySlot[size_t(row)] = *slot;
+        m_rowsBySlot[size_t(*slot)].push_back(row);
+        m_idHashes.emplace_back(quint32(qHash(channel->id.toString())), qint32(row));
     }
-    // The first row of a repeated id wins: walk backwards so earlier rows overwrite later ones.
-    for (int row = count - 1; row >= 0; --row) {
-        if (channels[row])
-            m_firstRowById[channels[row]->id.toString()] = row;
-    }
-    m_ascending.resize(count);
+    m_titleStart.push_back(qint32(titles.size()));
+    titles.squeeze();
+    m_titles = std::move(titles);
+    for (auto &rows : m_rowsBySlot)
+        rows.shrink_to_fit();
+    std::sort(m_idHashes.begin(), m_idHashes.end());
+
+    m_ascending.resize(size_t(count));
     for (int row = 0; row < count; ++row)
-        m_ascending[row] = row;
+        m_ascending[size_t(row)] = row;
     std::stable_sort(m_ascending.begin(), m_ascending.end(),
-                     [this](int a, int b) { return m_lowerTitles[a] < m_lowerTitles[b]; });
-    m_descending = m_ascending;
-    std::stable_sort(m_descending.begin(), m_descending.end(),
-                     [this](int a, int b) { return m_lowerTitles[b] < m_lowerTitles[a]; });
+                     [this](int a, int b) { return lowerTitle(a) < lowerTitle(b); });
+}
+
+int ChannelIndex::firstRowOf(const QString &channelId) const
+{
+    const quint32 hash = quint32(qHash(channelId));
+    auto it = std::lower_bound(m_idHashes.begin(), m_idHashes.end(), std::make_pair(hash, qint32(-1)));
+    // Rows of one hash are in row order: the first whose id really matches wins.
+    for (; it != m_idHashes.end() && it->first == hash; ++it) {
+        const ChannelModelPtr &channel = m_channels[it->second];
+        if (channel && channel->id == channelId)
+            return it->second;
+    }
+    return -1;
 }
 
 bool ChannelIndex::matches(const ChannelModelList &channels) const
@@ -58,13 +78,8 @@ bool ChannelIndex::matches(const ChannelModelList &channels) const
 const std::vector<int> &ChannelIndex::rowsOf(const QString &categoryId) const
 {
     static const std::vector<int> none;
-    const auto it = m_rowsByCategory.constFind(categoryId);
-    return it == m_rowsByCategory.constEnd() ? none : *it;
-}
-
-const std::vector<int> &ChannelIndex::sortedRows(bool descending) const
-{
-    return descending ? m_descending : m_ascending;
+    const int slot = slotOf(categoryId);
+    return slot < 0 ? none : m_rowsBySlot[size_t(slot)];
 }
 
 QStringList categoryOrder(const CategoryModelList &categories, const QStringList &storedOrder)
@@ -98,28 +113,30 @@ ChannelModelList channelsOf(const QString &categoryId, const QString &search, co
 
     const bool isAll = categoryId == kAll;
     const bool isFavorites = categoryId == kFavorites;
+    const int slot = index.slotOf(categoryId);
     auto keep = [&](int row) {
         const ChannelModelPtr &channel = all[row];
         if (!channel)
             return false;
         if (isFavorites && !channel->liked)
             return false;
-        if (!isAll && !isFavorites && index.categoryId(row) != categoryId)
+        if (!isAll && !isFavorites && index.categorySlot(row) != slot)
             return false;
         return query.isEmpty() || index.lowerTitle(row).contains(query);
     };
+    if (!isAll && !isFavorites && slot < 0)
+        return shown;
 
     if (sortType == QLatin1String("a-z") || sortType == QLatin1String("z-a")) {
-        const std::vector<int> &order = index.sortedRows(sortType == QLatin1String("z-a"));
+        const bool descending = sortType == QLatin1String("z-a");
         const std::vector<int> &own = index.rowsOf(categoryId);
         // A small category is faster to sort on its own than to pick out of every channel.
-        if (!isAll && !isFavorites && own.size() * 16 < order.size()) {
+        if (!isAll && !isFavorites && own.size() * 16 < size_t(all.size())) {
             std::vector<int> rows;
             for (int row : own) {
                 if (keep(row))
                     rows.push_back(row);
             }
-            const bool descending = sortType == QLatin1String("z-a");
             std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
                 return descending ? index.lowerTitle(b) < index.lowerTitle(a) : index.lowerTitle(a) < index.lowerTitle(b);
             });
@@ -128,10 +145,21 @@ ChannelModelList channelsOf(const QString &categoryId, const QString &search, co
                 shown.append(all[row]);
             return shown;
         }
-        for (int row : order) {
-            if (keep(row))
-                shown.append(all[row]);
+        // Match in list order (the titles lie in memory in that order), then walk the name
+        // order over the marks: both passes read memory front to back.
+        std::vector<char> matched(size_t(all.size()), 0);
+        qsizetype count = 0;
+        for (int row = 0; row < int(all.size()); ++row) {
+            if (keep(row)) {
+                matched[size_t(row)] = 1;
+                ++count;
+            }
         }
+        shown.reserve(count);
+        index.forEachSorted(descending, [&](int row) {
+            if (matched[size_t(row)])
+                shown.append(all[row]);
+        });
         return shown;
     }
 

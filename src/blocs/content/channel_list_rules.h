@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -30,23 +31,52 @@ public:
     bool matches(const ChannelModelList &channels) const;
 
     const ChannelModelList &channels() const { return m_channels; }
-    const QString &lowerTitle(int row) const { return m_lowerTitles[row]; }
-    const QString &categoryId(int row) const { return m_categoryIds[row]; }
+    QStringView lowerTitle(int row) const
+    {
+        return QStringView(m_titles).mid(m_titleStart[size_t(row)], m_titleStart[size_t(row) + 1] - m_titleStart[size_t(row)]);
+    }
+    // Slot of the row's category id; -1 for a channel without a usable record.
+    int categorySlot(int row) const { return m_categorySlot[size_t(row)]; }
+    // Slot of a category id, -1 when no channel has it.
+    int slotOf(const QString &categoryId) const { return m_slotById.value(categoryId, -1); }
     // -1 when no channel has the id.
-    int firstRowOf(const QString &channelId) const { return m_firstRowById.value(channelId, -1); }
+    int firstRowOf(const QString &channelId) const;
     const std::vector<int> &rowsOf(const QString &categoryId) const;
     int countOf(const QString &categoryId) const { return int(rowsOf(categoryId).size()); }
-    // Rows by lower-cased name, ascending or descending; equal names keep the provider's order.
-    const std::vector<int> &sortedRows(bool descending) const;
+    // Rows by lower-cased name, ascending; equal names keep the provider's order.
+    const std::vector<int> &ascendingRows() const { return m_ascending; }
+    // Calls visit(row) in name order, ascending or descending; equal names always keep the
+    // provider's order.
+    template <typename Visit>
+    void forEachSorted(bool descending, Visit visit) const
+    {
+        if (!descending) {
+            for (int row : m_ascending)
+                visit(row);
+            return;
+        }
+        size_t end = m_ascending.size();
+        while (end > 0) {
+            size_t begin = end - 1;
+            while (begin > 0 && lowerTitle(m_ascending[begin - 1]) == lowerTitle(m_ascending[end - 1]))
+                --begin;
+            for (size_t i = begin; i < end; ++i)
+                visit(m_ascending[i]);
+            end = begin;
+        }
+    }
 
 private:
     ChannelModelList m_channels;
-    std::vector<QString> m_lowerTitles;
-    std::vector<QString> m_categoryIds;
-    QHash<QString, int> m_firstRowById;
-    QHash<QString, std::vector<int>> m_rowsByCategory;
+    // Every lower-cased title in one buffer, read front to back by the filters.
+    QString m_titles;
+    std::vector<qint32> m_titleStart;
+    std::vector<qint32> m_categorySlot;
+    QHash<QString, int> m_slotById;
+    std::vector<std::vector<int>> m_rowsBySlot;
+    // (hash of id, row), sorted: the first row of an id without a text per channel.
+    std::vector<std::pair<quint32, qint32>> m_idHashes;
     std::vector<int> m_ascending;
-    std::vector<int> m_descending;
 };
 
 using ChannelIndexPtr = std::shared_ptr<const ChannelIndex>;
