@@ -1,6 +1,7 @@
 #include "views/page_factory.h"
 
 #include "views/contents_screen/contents_screen.h"
+#include "views/contents/player_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/reply/reply_screen.h"
 #include "views/splash_screen/splash_screen.h"
@@ -17,6 +18,18 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
         {PageKind::Contents, [](const PageRoute &route) -> Page * { return new ContentsScreen(route.type); }},
         {PageKind::Reply, [](const PageRoute &) -> Page * { return new ReplyScreen(); }},
+        {PageKind::Player, [](const PageRoute &route) -> Page * {
+             switch (route.type) {
+             case ContentsType::file:
+                 return route.path.isEmpty() ? nullptr : PlayerScreen::forFile(route.path);
+             case ContentsType::movie:
+                 return route.content ? PlayerScreen::forMovie(route.content) : nullptr;
+             case ContentsType::episod:
+                 return route.episod ? PlayerScreen::forEpisod(route.episod) : nullptr;
+             default:
+                 return nullptr;
+             }
+         }},
     };
 }
 

@@ -223,8 +223,7 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         return;
     }
     m_mpv = h;
-    // Warnings carry the network's answer (HTTP status, refused connections); kept, never printed.
-    mpv_request_log_messages(h, "warn");
+    mpv_request_log_messages(h, "error");
     mpv_observe_property(h, propTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propDuration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propPause, "pause", MPV_FORMAT_FLAG);

@@ -7,8 +7,10 @@
 #include "platform/media/mpv_player.h"
 #include "platform/media/video_view.h"
 #include "repositories/player/player_repository.h"
+#include "repositories/player/stream_probe.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
+#include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_style.h"
@@ -67,8 +69,8 @@ protected:
     {
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(m_fadeDown ? 0.0 : 1.0, QColor(0, 0, 0, 190));
-        g.setColorAt(m_fadeDown ? 1.0 : 0.0, QColor(0, 0, 0, 120));
+        g.setColorAt(m_fadeDown ? 0.0 : 1.0, QColor(0, 0, 0, 215));
+        g.setColorAt(m_fadeDown ? 1.0 : 0.0, QColor(0, 0, 0, 135));
         p.fillRect(rect(), g);
     }
 
@@ -126,7 +128,11 @@ PlayerControlBar::PlayerControlBar(PlayerControlBarOptions options, QWidget *par
 
     std::unique_ptr<WatchdogClock> clock = options.clock ? std::move(options.clock) : makeSecondClock();
     m_watchdog = new PlayerWatchdog(m_engine.data(), std::move(clock), PlayerCounters::shared(), this);
-    connect(m_watchdog, &PlayerWatchdog::statusChanged, this, [this] { updateVisibility(); });
+    connect(m_watchdog, &PlayerWatchdog::statusChanged, this, [this](PlayerStatus status) {
+        if (status == PlayerStatus::playing)
+            m_failure = PlayerRules::StreamFailure::none;
+        updateVisibility();
+    });
     connect(m_watchdog, &PlayerWatchdog::retryRequested, this, [this] {
         if (m_onRetry)
             m_onRetry();
@@ -142,6 +148,7 @@ PlayerControlBar::PlayerControlBar(PlayerControlBarOptions options, QWidget *par
             m_volumeSlider->setValue(volume / PlayerRules::maxVolume);
         });
         connect(engine, &PlayerEngine::playingChanged, this, [this] { refresh(); });
+        connect(engine, &PlayerEngine::openFailed, this, [this](const QString &url) { explainFailure(url); });
         connect(engine, &PlayerEngine::videoSizeChanged, this, [this](int w, int h) {
             m_resolution = PlayerRules::resolutionText(w, h);
             updateInfo();
@@ -177,8 +184,8 @@ void PlayerControlBar::buildUi()
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_noSignal = new NosignalWidget(this);
     m_noSignal->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_failure = makeLabel(fonts.titleMedium, this, Qt::AlignCenter);
-    m_failure->setWordWrap(false);
+    m_failureLabel = makeLabel(fonts.titleMedium, this, Qt::AlignCenter);
+    m_failureLabel->setWordWrap(false);
 
     m_bars = new QWidget(this);
     m_bars->setMouseTracking(true);
@@ -188,12 +195,25 @@ void PlayerControlBar::buildUi()
     m_topBar = new BarBand(true, m_bars);
     auto *top = new QHBoxLayout(m_topBar);
     top->setContentsMargins(16, 8, 20, 8);
-    m_back = new BackBtn([this] { back(); }, m_topBar);
+    m_back = new BackBtn([this] { back(); });
     m_titleLabel = makeLabel(fonts.titleLarge, m_topBar, Qt::AlignCenter);
-    m_clock = new TimeCounter(false, m_topBar);
-    top->addWidget(m_back);
+    m_clock = new TimeCounter(false);
+    // Equal sides keep the title in the middle of the picture.
+    auto *topLeft = new QWidget(m_topBar);
+    topLeft->setFixedWidth(160);
+    auto *leftRow = new QHBoxLayout(topLeft);
+    leftRow->setContentsMargins(0, 0, 0, 0);
+    leftRow->addWidget(m_back);
+    leftRow->addStretch(1);
+    auto *topRight = new QWidget(m_topBar);
+    topRight->setFixedWidth(160);
+    auto *rightRow = new QHBoxLayout(topRight);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    rightRow->addStretch(1);
+    rightRow->addWidget(m_clock);
+    top->addWidget(topLeft);
     top->addWidget(m_titleLabel, 1);
-    top->addWidget(m_clock);
+    top->addWidget(topRight);
 
     // Middle bar: volume column at the bottom left, picture-in-picture at the bottom right.
     m_volumeColumn = new QWidget(m_bars);
@@ -360,7 +380,7 @@ void PlayerControlBar::layoutChildren()
     const QSize picture(std::min(w * 2 / 3, 420), std::min(h / 2, 260));
     m_noSignal->setGeometry((w - picture.width()) / 2, (h - picture.height()) / 2 - 20, picture.width(),
                             picture.height());
-    m_failure->setGeometry(20, m_noSignal->geometry().bottom() + 12, std::max(0, w - 40), 32);
+    m_failureLabel->setGeometry(20, m_noSignal->geometry().bottom() + 12, std::max(0, w - 40), 32);
     m_pipOut->move(10, 10);
 
     m_bars->setGeometry(rect());
@@ -412,8 +432,8 @@ void PlayerControlBar::updateVisibility()
     const bool noSignal = overlays && current == PlayerStatus::error && duration < 1.0;
     m_noSignal->setVisible(noSignal);
     const QString reason = noSignal ? failureText() : QString();
-    m_failure->setText(reason);
-    m_failure->setVisible(!reason.isEmpty());
+    m_failureLabel->setText(reason);
+    m_failureLabel->setVisible(!reason.isEmpty());
     const bool bars = !m_pictureMode && !isSmall() && m_controlsVisible;
     m_bars->setVisible(bars);
     if (bars)
@@ -431,8 +451,28 @@ QString PlayerControlBar::failureText() const
 {
     if (status() != PlayerStatus::error || !m_engine)
         return {};
-    const char *key = PlayerRules::streamFailureKey(PlayerRules::classifyStreamFailure(m_engine->failureMessages()));
+    const PlayerRules::StreamFailure failure = m_failure != PlayerRules::StreamFailure::none
+        ? m_failure
+        : PlayerRules::classifyStreamFailure(m_engine->failureMessages());
+    const char *key = PlayerRules::streamFailureKey(failure);
     return key ? l10nText(key) : QString();
+}
+
+QCoro::Task<void> PlayerControlBar::explainFailure(QString url)
+{
+    // One question at a time; retries of the same stream fail the same way.
+    if (m_explaining || url.isEmpty() || !m_engine)
+        co_return;
+    m_explaining = true;
+    QPointer<PlayerControlBar> self(this);
+    auto probe = StreamProbe::explain(url, AppConstants::USER_AGENT, m_engine->failureMessages());
+    const PlayerRules::StreamFailure failure = co_await probe;
+    if (!self)
+        co_return;
+    m_explaining = false;
+    if (failure != PlayerRules::StreamFailure::none)
+        m_failure = failure;
+    updateVisibility();
 }
 
 void PlayerControlBar::updateInfo()

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 class BackBtn;
 class LiveTimeLine;
 class LoadingWidget;
@@ -156,6 +158,8 @@ private:
     void onCompleted(bool completed);
     void onTick();
     void finish();
+    // Finds out why the stream at url failed (the server's answer) for the no-signal line.
+    QCoro::Task<void> explainFailure(QString url);
     void moveButtonFocus(int delta);
     void setButtonFocus(int index);
     QList<PlayerButton *> focusableButtons() const;
@@ -189,6 +193,8 @@ private:
     QString m_currentChannelId;
     ProgramModelList m_programList;
     PlayerRules::ProgrammeInfo m_programmes;
+    PlayerRules::StreamFailure m_failure = PlayerRules::StreamFailure::none;
+    bool m_explaining = false;
     int m_buttonFocus = -1;
     QPoint m_dragOffset;
     bool m_dragging = false;
@@ -196,7 +202,7 @@ private:
     // overlays
     LoadingWidget *m_spinner = nullptr;
     NosignalWidget *m_noSignal = nullptr;
-    QLabel *m_failure = nullptr;
+    QLabel *m_failureLabel = nullptr;
     PlayerButton *m_pipOut = nullptr;
     // bars
     QWidget *m_bars = nullptr;

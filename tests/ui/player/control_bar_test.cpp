@@ -7,7 +7,9 @@
 #include "views/widgets/player_widgets.h"
 #include "views/widgets/set_subtitle_widget.h"
 
+#include <QHostAddress>
 #include <QKeyEvent>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -249,6 +251,16 @@ TEST_F(ControlBarTest, StalledStreamShowsNoSignalWithItsReason)
     EXPECT_TRUE(bar->noSignalShown());
     EXPECT_EQ(bar->failureText(), appLocalizations().text(u"stream_not_found"));
     EXPECT_FALSE(bar->failureText().isEmpty());
+
+    // A failed open is explained by the server's answer: here nobody listens.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    emit engine.openFailed(QStringLiteral("http://127.0.0.1:%1/live/u/p/5.ts").arg(port));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return bar->failureText() == appLocalizations().text(u"stream_connection_refused");
+    }, 20000)) << bar->failureText().toStdString();
 
     // A recording whose duration is known shows nothing.
     engine.dur = 60;
