@@ -4,6 +4,8 @@
 #include "views/contents/player_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/reply/reply_screen.h"
+#include "views/playlist/playlist_screen.h"
+#include "views/setting/setting_screen.h"
 #include "views/splash_screen/splash_screen.h"
 
 #include <map>
@@ -30,6 +32,8 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
                  return nullptr;
              }
          }},
+        {PageKind::Playlists, [](const PageRoute &) -> Page * { return new PlaylistScreen(); }},
+        {PageKind::Setting, [](const PageRoute &) -> Page * { return new SettingScreen(); }},
     };
 }
 

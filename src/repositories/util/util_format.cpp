@@ -4,6 +4,7 @@
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/service_registry.h"
 
+#include <QRegularExpression>
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
@@ -91,4 +92,11 @@ bool UtilRepository::isEqualLists(const QStringList &a, const QStringList &b)
     const QSet<QString> setA(a.begin(), a.end());
     const QSet<QString> setB(b.begin(), b.end());
     return setA == setB;
+}
+
+bool UtilRepository::isValidEmail(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[\\w.-]+@([\\w-]+\\.)+[\\w-]{2,4}\\z"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
 }

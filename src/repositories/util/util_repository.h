@@ -49,6 +49,9 @@ public:
     static bool isAdult(const QString &name);
     static bool isVideoFile(const QString &path);
     static bool isEqualLists(const QStringList &a, const QStringList &b);
+    // Word characters, "-" or "." then "@", labels each followed by ".", and a last label of 2 to
+    // 4 word characters or "-"; case-insensitive, the whole text.
+    static bool isValidEmail(const QString &text);
 
     // --- user interface (forwarded; harmless no-ops when no delegate is registered)
     void setUiDelegate(UiDelegate *delegate) { m_ui = delegate; }

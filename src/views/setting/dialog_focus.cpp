@@ -40,7 +40,7 @@ bool handleKey(QKeyEvent *event, const QList<QWidget *> &ring, const QList<QWidg
         break;
     case KeyAction::Left:
     case KeyAction::Right: {
-        const int inRow = current >= 0 ? buttonRow.indexOf(ring[current]) : -1;
+        const int inRow = focusedIndex(buttonRow);
         if (inRow < 0)
             return false;
         event->accept();
