@@ -17,9 +17,13 @@
 #include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/reply/reply_screen.h"
+#include "views/setting/pin_code_widget.h"
+#include "shared/widgets/normal_input_widget.h"
+#include "repositories/util/util_repository.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,6 +86,8 @@ protected:
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : m_nav->top(), key);
         testsupport::spin(150);
+        // On a busy machine the 50 ms focus moves can come late: wait until a widget has it.
+        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
     }
 
     template <typename T>
@@ -209,4 +215,39 @@ TEST_F(LiveEndToEnd, HomeCatchUpCategoryChannelPastProgrammePlaysThroughTimeshif
     ASSERT_TRUE(waitUntil([&] { return (question = qobject_cast<YesNoDialog *>(m_nav->top())) != nullptr; }, 10000));
     QTest::mouseClick(question->yesButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return m_nav->top() == catchUp; }, 10000));
+}
+
+TEST_F(LiveEndToEnd, AdultCategoryAsksThePinOnceForItsChannels)
+{
+    m_home->activate(HomeScreen::LiveTv);
+    auto *shell = waitTop<ContentsScreen>();
+    ASSERT_NE(shell, nullptr);
+    auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
+    ASSERT_NE(channels, nullptr);
+    const int last = int(channels->categories().size()) - 1;
+    ASSERT_TRUE(UtilRepository::isAdult(channels->categories()[last]->title)) << "the stand-in's last category";
+    while (channels->categoryIndex() < last - 1)
+        press(Qt::Key_Down);
+
+    // Down onto the adult category opens the PIN prompt; a wrong PIN keeps it open.
+    press(Qt::Key_Down);
+    PinCodeWidget *pin = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pin = m_nav->top()->findChild<PinCodeWidget *>()) != nullptr; }, 10000));
+    EXPECT_EQ(channels->categoryIndex(), last - 1);
+    QTest::keyClicks(pin->input()->field(), QStringLiteral("1111"));
+    QTest::keyClick(pin->input()->field(), Qt::Key_Return);
+    testsupport::spin(200);
+    ASSERT_TRUE(m_nav->top()->findChild<PinCodeWidget *>() != nullptr);
+    EXPECT_EQ(channels->categoryIndex(), last - 1);
+    QTest::keyClicks(pin->input()->field(), QStringLiteral("7391"));
+    QTest::keyClick(pin->input()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return m_nav->top() == shell && channels->categoryIndex() == last; }, 10000));
+
+    // Its channels open without another prompt.
+    testsupport::spin(200);
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_EQ(m_nav->top(), shell);
+    EXPECT_EQ(channels->channelIndex(), 1);
+    EXPECT_TRUE(UtilRepository::isAdult(channels->selectedChannel()->title.toString()));
 }

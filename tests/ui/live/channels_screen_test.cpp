@@ -39,6 +39,10 @@ protected:
         QTest::keyClick(target, key);
         // People do not type faster than the screen moves its focus (50 ms after a selection).
         testsupport::spin(120);
+        QTest::qWaitFor([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return m_screen->isFullWindow() || (focus && (focus == m_screen || m_screen->isAncestorOf(focus)));
+        }, 10000);
     }
 
     QString selectedChannelId() const { return m_screen->selectedChannel()->id.toString(); }
