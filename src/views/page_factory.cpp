@@ -1,7 +1,9 @@
 #include "views/page_factory.h"
 
+#include "views/contents_screen/contents_screen.h"
 #include "views/contents/player_screen.h"
 #include "views/home_screen/home_screen.h"
+#include "views/reply/reply_screen.h"
 #include "views/playlist/playlist_screen.h"
 #include "views/setting/setting_screen.h"
 #include "views/splash_screen/splash_screen.h"
@@ -16,6 +18,8 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
     return {
         {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
+        {PageKind::Contents, [](const PageRoute &route) -> Page * { return new ContentsScreen(route.type); }},
+        {PageKind::Reply, [](const PageRoute &) -> Page * { return new ReplyScreen(); }},
         {PageKind::Playlists, [](const PageRoute &) -> Page * { return new PlaylistScreen(); }},
         {PageKind::Setting, [](const PageRoute &) -> Page * { return new SettingScreen(); }},
         {PageKind::Player, [](const PageRoute &route) -> Page * {

@@ -172,7 +172,7 @@ TEST_F(HomeScreenTest, DoubleActivationOpensOnePage)
 
 TEST_F(HomeScreenTest, UnavailablePageLeavesTheGuardOpen)
 {
-    PageFactory::setCreator(PageKind::Setting, [](const PageRoute &) -> Page * { return nullptr; });
+    PageFactory::setCreator(PageKind::Setting, {});
     m_home->activate(HomeScreen::Settings);
     EXPECT_EQ(m_nav->depth(), 1);
     EXPECT_TRUE(m_home->navigationAllowed());

@@ -1,0 +1,253 @@
+// Live TV and catch-up from the home screen, against the stand-in provider, with the real
+// pages, the real engine and the real user-interface services. Waits on events only.
+
+#include "../../unit/playlist/device_test_env.h"
+
+#include "blocs/content/content_bloc.h"
+#include "demo_server.h"
+#include "platform/media/mpv_player.h"
+#include "shared/widgets/app_dialogs.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_btn.h"
+#include "views/app/app_ui_delegate.h"
+#include "views/channels/catch_up_screen.h"
+#include "views/channels/channel_player.h"
+#include "views/widgets/player_control_bar.h"
+#include "views/channels/channels_screen.h"
+#include "views/contents_screen/contents_screen.h"
+#include "views/home_screen/home_screen.h"
+#include "views/reply/reply_screen.h"
+#include "views/setting/pin_code_widget.h"
+#include "shared/widgets/normal_input_widget.h"
+#include "repositories/util/util_repository.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kLong = 60000; // media start-up on a busy machine
+
+class LiveEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.isRunning()) << m_server.errorText().toStdString();
+        AppValues::m3uMode = false;
+        AppValues::xtreamHost = m_server.xtreamHost();
+        AppValues::xtreamUsername = m_server.xtreamUser();
+        AppValues::xtreamPassword = m_server.xtreamPassword();
+        AppValues::xtreamApiUrl = m_server.xtreamHost() + QStringLiteral("/player_api.php?username=demo&password=demo");
+        env.openDataBox(QStringLiteral("p1"));
+        ContentBloc &bloc = locator<ContentBloc>();
+        testsupport::await(bloc.loadContents());
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().status == ContentProcessStatus::LOADED; }, kLong));
+        ASSERT_FALSE(bloc.state().channels.isEmpty());
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 720);
+        m_nav = new Navigator(m_window.get());
+        m_nav->resize(m_window->size());
+        Navigator::setMain(m_nav);
+        m_ui = std::make_unique<AppUiDelegate>(m_window.get());
+        locator<UtilRepository>().setUiDelegate(m_ui.get());
+        m_home = new HomeScreen();
+        m_nav->replaceAll(m_home);
+        QCursor::setPos(0, 0);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        activate();
+    }
+
+    void TearDown() override
+    {
+        locator<UtilRepository>().setUiDelegate(nullptr);
+        m_window.reset();
+        m_ui.reset();
+        Navigator::setMain(nullptr);
+        MpvPlayer::waitForDisposals();
+    }
+
+    void activate()
+    {
+        m_window->activateWindow();
+        QApplication::setActiveWindow(m_window.get());
+        waitUntil([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
+    }
+
+    // A key as a person presses it: to the focused widget, then a pause for the 50 ms focus moves.
+    void press(Qt::Key key)
+    {
+        activate();
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_nav->top(), key);
+        testsupport::spin(150);
+        // On a busy machine the 50 ms focus moves can come late: wait until a widget has it.
+        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
+    }
+
+    template <typename T>
+    T *waitTop()
+    {
+        T *page = nullptr;
+        waitUntil([&] { return (page = qobject_cast<T *>(m_nav->top())) != nullptr; }, kLong);
+        return page;
+    }
+
+    DemoServer m_server;
+    DeviceTestEnv env;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<AppUiDelegate> m_ui;
+    Navigator *m_nav = nullptr;
+    HomeScreen *m_home = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveEndToEnd, HomeLiveTvCategoryChannelPreviewFullWindowZapAndBack)
+{
+    m_home->activate(HomeScreen::LiveTv);
+    auto *shell = waitTop<ContentsScreen>();
+    ASSERT_NE(shell, nullptr);
+    auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
+    ASSERT_NE(channels, nullptr);
+    ASSERT_EQ(channels->categoryIndex(), 1) << "'all' first";
+
+    // Down twice: favourites, then the provider's first category.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(channels->categoryIndex(), 3);
+    const QString categoryId = channels->selectedCategory()->id;
+    ASSERT_FALSE(channels->channels().isEmpty());
+    for (const auto &channel : channels->channels())
+        EXPECT_EQ(channel->categoryId.toString(), categoryId);
+
+    // Right previews the category's first channel; the shared engine plays it.
+    press(Qt::Key_Right);
+    const ChannelModelPtr first = channels->channels().first();
+    ASSERT_EQ(channels->selectedChannel(), first);
+    PlayerEngine *engine = shell->player();
+    EXPECT_TRUE(waitUntil([&] { return engine->playing(); }, kLong));
+    EXPECT_TRUE(engine->currentUrl().endsWith(QStringLiteral("/") + first->id.toString() + QStringLiteral(".ts")))
+        << engine->currentUrl().toStdString();
+    EXPECT_FALSE(channels->isFullWindow());
+
+    // Enter plays it full-window without reopening the stream.
+    const int opens = channels->channelPlayer()->openCount();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(channels->isFullWindow());
+    EXPECT_TRUE(shell->isBarHidden());
+    EXPECT_EQ(channels->channelPlayer()->openCount(), opens);
+    EXPECT_TRUE(env.items("watched-channels").contains(first->id.toString()));
+
+    // The control bar's next zaps to the neighbour.
+    ASSERT_GE(channels->channels().size(), 2);
+    const ChannelModelPtr second = channels->channels()[1];
+    channels->channelPlayer()->skip(true);
+    EXPECT_EQ(channels->selectedChannel(), second);
+    EXPECT_TRUE(waitUntil([&] {
+        return engine->playing() && engine->currentUrl().endsWith(QStringLiteral("/") + second->id.toString() + QStringLiteral(".ts"));
+    }, kLong));
+
+    // Escape leaves full-window, a second Escape leaves Live TV.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !channels->isFullWindow(); }, 10000));
+    EXPECT_FALSE(shell->isBarHidden());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return m_nav->top() == m_home; }, 10000));
+    EXPECT_EQ(locator<ContentBloc>().state().selectedChannelCategoryIndex, -1);
+}
+
+TEST_F(LiveEndToEnd, HomeCatchUpCategoryChannelPastProgrammePlaysThroughTimeshift)
+{
+    m_home->activate(HomeScreen::CatchUp);
+    auto *reply = waitTop<ReplyScreen>();
+    ASSERT_NE(reply, nullptr);
+    ASSERT_FALSE(reply->categories().isEmpty());
+    press(Qt::Key_Right);
+    ASSERT_EQ(reply->focusedIndex(), 0);
+    press(Qt::Key_Return);
+    auto *channelsPage = waitTop<ReplyChannelScreen>();
+    ASSERT_NE(channelsPage, nullptr);
+    ASSERT_FALSE(channelsPage->channels().isEmpty());
+    for (const auto &channel : channelsPage->channels())
+        EXPECT_TRUE(channel->tvArchive);
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    auto *catchUp = waitTop<CatchUpScreen>();
+    ASSERT_NE(catchUp, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return catchUp->programsLoaded(); }, kLong));
+
+    // A past day holds archived programmes: choose it with the keys, then the first archived one.
+    press(Qt::Key_Up);
+    int row = -1;
+    for (int i = 0; i < catchUp->dayPrograms().size() && row < 0; ++i) {
+        if (catchUp->dayPrograms()[i]->hasArchive)
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    press(Qt::Key_Right);
+    for (int i = 0; i < row; ++i)
+        press(Qt::Key_Down);
+    ASSERT_EQ(catchUp->selectedProgram(), row);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return); // a second Enter opens nothing more
+
+    ChannelPlayer *player = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return m_nav->top() != catchUp && (player = m_nav->top()->findChild<ChannelPlayer *>()) != nullptr;
+    }, kLong));
+    const int depth = m_nav->depth();
+    EXPECT_TRUE(player->ownsEngine());
+    EXPECT_TRUE(waitUntil([&] { return player->engine() && player->engine()->playing(); }, kLong));
+    EXPECT_TRUE(player->engine()->currentUrl().contains(QStringLiteral("/streaming/timeshift.php")))
+        << player->engine()->currentUrl().toStdString();
+    testsupport::spin(300);
+    EXPECT_EQ(m_nav->depth(), depth);
+
+    // Leaving a recording asks first; "Yes" closes the player and releases its engine.
+    press(Qt::Key_Escape);
+    YesNoDialog *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = qobject_cast<YesNoDialog *>(m_nav->top())) != nullptr; }, 10000));
+    QTest::mouseClick(question->yesButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return m_nav->top() == catchUp; }, 10000));
+}
+
+TEST_F(LiveEndToEnd, AdultCategoryAsksThePinOnceForItsChannels)
+{
+    m_home->activate(HomeScreen::LiveTv);
+    auto *shell = waitTop<ContentsScreen>();
+    ASSERT_NE(shell, nullptr);
+    auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
+    ASSERT_NE(channels, nullptr);
+    const int last = int(channels->categories().size()) - 1;
+    ASSERT_TRUE(UtilRepository::isAdult(channels->categories()[last]->title)) << "the stand-in's last category";
+    while (channels->categoryIndex() < last - 1)
+        press(Qt::Key_Down);
+
+    // Down onto the adult category opens the PIN prompt; a wrong PIN keeps it open.
+    press(Qt::Key_Down);
+    PinCodeWidget *pin = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pin = m_nav->top()->findChild<PinCodeWidget *>()) != nullptr; }, 10000));
+    EXPECT_EQ(channels->categoryIndex(), last - 1);
+    QTest::keyClicks(pin->input()->field(), QStringLiteral("1111"));
+    QTest::keyClick(pin->input()->field(), Qt::Key_Return);
+    testsupport::spin(200);
+    ASSERT_TRUE(m_nav->top()->findChild<PinCodeWidget *>() != nullptr);
+    EXPECT_EQ(channels->categoryIndex(), last - 1);
+    QTest::keyClicks(pin->input()->field(), QStringLiteral("7391"));
+    QTest::keyClick(pin->input()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return m_nav->top() == shell && channels->categoryIndex() == last; }, 10000));
+
+    // Its channels open without another prompt.
+    testsupport::spin(200);
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_EQ(m_nav->top(), shell);
+    EXPECT_EQ(channels->channelIndex(), 1);
+    EXPECT_TRUE(UtilRepository::isAdult(channels->selectedChannel()->title.toString()));
+}
