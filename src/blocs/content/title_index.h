@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/channel_model.h"
+#include "models/content_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// Lower-cased titles of one content list, folded once when the list arrives, with the sort keys
+// of the grid. Searching narrows from the previous result while the text only grows, so typing
+// over a few hundred thousand titles stays cheap.
+// Threading: UI thread; a built index is read-only apart from the search memo.
+class TitleIndex
+{
+public:
+    TitleIndex() = default;
+    explicit TitleIndex(const ContentModelList &contents);
+    explicit TitleIndex(const ChannelModelList &channels);
+
+    int size() const { return int(m_titles.size()); }
+    const QString &foldedTitle(int row) const { return m_titles[size_t(row)]; }
+    qint64 added(int row) const { return m_added[size_t(row)]; }
+    double rating(int row) const { return m_rating[size_t(row)]; }
+
+    // Rows whose folded title contains the folded query, in list order; every row for "".
+    const std::vector<int> &search(const QString &query);
+
+    // True when the index was built from this very list (same records in the same places).
+    bool matches(const ContentModelList &contents) const;
+    bool matches(const ChannelModelList &channels) const;
+
+private:
+    std::vector<QString> m_titles;
+    std::vector<qint64> m_added;
+    std::vector<double> m_rating;
+    const void *m_first = nullptr;
+    const void *m_last = nullptr;
+    const void *m_data = nullptr;
+    // Search memo: the last query and its rows.
+    QString m_lastQuery;
+    std::vector<int> m_lastRows;
+    bool m_hasLast = false;
+    std::vector<int> m_all;
+};
