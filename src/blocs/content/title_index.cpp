@@ -98,3 +98,35 @@ const std::vector<int> &TitleIndex::search(const QString &query)
     m_hasLast = true;
     return m_lastRows;
 }
+
+namespace {
+template <typename List>
+TitleIndex &shared(const List &list)
+{
+    static TitleIndex cache[3];
+    static int next = 0;
+    for (auto &entry : cache) {
+        if (entry.size() > 0 && entry.matches(list))
+            return entry;
+    }
+    if (list.isEmpty()) {
+        static TitleIndex empty;
+        empty = TitleIndex(list);
+        return empty;
+    }
+    TitleIndex &slot = cache[next];
+    next = (next + 1) % 3;
+    slot = TitleIndex(list);
+    return slot;
+}
+} // namespace
+
+TitleIndex &sharedTitleIndex(const ContentModelList &contents)
+{
+    return shared(contents);
+}
+
+TitleIndex &sharedTitleIndex(const ChannelModelList &channels)
+{
+    return shared(channels);
+}

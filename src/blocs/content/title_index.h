@@ -44,3 +44,8 @@ private:
     bool m_hasLast = false;
     std::vector<int> m_all;
 };
+
+// One index per list, kept for the lists the pages are showing (movies, series, channels), so
+// the grid and the search page fold each list once. Rebuilt when the list changes.
+TitleIndex &sharedTitleIndex(const ContentModelList &contents);
+TitleIndex &sharedTitleIndex(const ChannelModelList &channels);

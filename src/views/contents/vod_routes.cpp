@@ -1,0 +1,99 @@
+#include "views/contents/vod_routes.h"
+
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/page.h"
+#include "views/contents/content_detail_screen.h"
+#include "views/contents/series_detail_screen.h"
+#include "views/search/search_screen.h"
+
+#include <QPointer>
+
+namespace VodRoutes {
+
+namespace {
+PlayerMaker &playerMaker()
+{
+    static PlayerMaker maker;
+    return maker;
+}
+LiveMaker &liveMaker()
+{
+    static LiveMaker maker;
+    return maker;
+}
+PinPrompt &pinPrompt()
+{
+    static PinPrompt prompt;
+    return prompt;
+}
+} // namespace
+
+void setPlayerMaker(PlayerMaker maker)
+{
+    playerMaker() = std::move(maker);
+}
+
+Page *player(ContentsType kind, const ContentModelPtr &content, const EpisodModelPtr &episod)
+{
+    return playerMaker() ? playerMaker()(kind, content, episod) : nullptr;
+}
+
+void setLiveMaker(LiveMaker maker)
+{
+    liveMaker() = std::move(maker);
+}
+
+Page *liveChannels()
+{
+    return liveMaker() ? liveMaker()() : nullptr;
+}
+
+void setPinPrompt(PinPrompt prompt)
+{
+    pinPrompt() = std::move(prompt);
+}
+
+QCoro::Task<bool> askPin(QWidget *context)
+{
+    if (!pinPrompt())
+        co_return false; // no prompt: a guarded title stays closed
+    QCoro::Task<bool> asked = pinPrompt()(context);
+    const bool ok = co_await asked;
+    co_return ok;
+}
+
+Page *contentDetail(ContentsType kind, const ContentModelPtr &content)
+{
+    return new ContentDetailScreen(kind, content);
+}
+
+Page *seriesDetail(ContentsType kind, const ContentModelPtr &content)
+{
+    return new SeriesDetailScreen(kind, content);
+}
+
+Page *castMovies(const CastModelPtr &cast)
+{
+    return new CastMoviesScreen(cast);
+}
+
+Page *search(bool favorites, const QString &query)
+{
+    return new SearchScreen(favorites, query);
+}
+
+QCoro::Task<void> push(QWidget *from, Page *page)
+{
+    if (!page)
+        co_return;
+    Page *owner = Page::of(from);
+    Navigator *nav = owner && owner->navigator() ? owner->navigator() : Navigator::main();
+    if (!nav) {
+        delete page;
+        co_return;
+    }
+    QCoro::Task<void> shown = nav->push(page);
+    co_await shown;
+}
+
+} // namespace VodRoutes
