@@ -1,6 +1,8 @@
 #include "views/page_factory.h"
 
+#include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
+#include "views/reply/reply_screen.h"
 #include "views/splash_screen/splash_screen.h"
 
 #include <map>
@@ -13,6 +15,8 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
     return {
         {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
+        {PageKind::Contents, [](const PageRoute &route) -> Page * { return new ContentsScreen(route.type); }},
+        {PageKind::Reply, [](const PageRoute &) -> Page * { return new ReplyScreen(); }},
     };
 }
 

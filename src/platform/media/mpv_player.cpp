@@ -223,7 +223,8 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
         return;
     }
     m_mpv = h;
-    mpv_request_log_messages(h, "error");
+    // Warnings carry the network's answer (HTTP status, refused connections); kept, never printed.
+    mpv_request_log_messages(h, "warn");
     mpv_observe_property(h, propTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propDuration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propPause, "pause", MPV_FORMAT_FLAG);
@@ -309,6 +310,8 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
         if (start && ownsEntry(start->playlist_entry_id)) {
+            m_messages.clear();
+            m_failure.clear();
             m_opening = true;
             updateActivity();
         }
@@ -352,8 +355,12 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         const bool failed = end->reason == MPV_END_FILE_REASON_ERROR;
         const bool reachedEnd = end->reason == MPV_END_FILE_REASON_EOF;
         resetMediaState();
-        if (failed)
+        if (failed) {
             m_url.clear();
+            m_failure = m_messages;
+            if (end->error < 0)
+                m_failure.append(QString::fromUtf8(mpv_error_string(end->error)));
+        }
         QPointer<MpvPlayer> guard(this);
         updateActivity();
         if (!guard)
@@ -368,8 +375,15 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *msg = static_cast<const mpv_event_log_message *>(event.data);
-        if (msg && msg->text)
+        if (msg && msg->text) {
             m_lastError = QString::fromUtf8(msg->text).trimmed();
+            // The last few lines of the stream now opening explain a failure.
+            if (m_entryFirst >= 0 && !m_lastError.isEmpty()) {
+                m_messages.append(m_lastError);
+                if (m_messages.size() > kKeptMessages)
+                    m_messages.removeFirst();
+            }
+        }
         break;
     }
     default:

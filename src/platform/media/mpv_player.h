@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -81,6 +82,7 @@ public:
 
     // The last error the engine reported, for diagnostics; never logged.
     QString lastError() const { return m_lastError; }
+    QStringList failureMessages() const override { return m_failure; }
 
 signals:
     // The engine has read the new media's header and is starting its decoders.
@@ -141,6 +143,9 @@ private:
     mutable MediaTrackList m_audioTracks;
     mutable MediaTrackList m_subtitleTracks;
     QString m_lastError;
+    static constexpr int kKeptMessages = 8;
+    QStringList m_messages;  // of the stream now opening or playing
+    QStringList m_failure;   // of the last stream that failed
     bool m_lastPlaying = false;
     bool m_lastBuffering = false;
 };

@@ -136,6 +136,24 @@ void VideoView::setEngine(MpvPlayer *engine)
     update();
 }
 
+void VideoView::claimPicture()
+{
+    MpvPlayer *engine = m_engine.data();
+    if (!engine || engine->m_view == this)
+        return;
+    releaseRenderContext();
+    engine->bindView(this);
+    if (m_glReady)
+        createRenderContext();
+    update();
+}
+
+bool VideoView::hasPicture() const
+{
+    const MpvPlayer *engine = m_engine.data();
+    return engine && engine->m_view == this;
+}
+
 void VideoView::setSubtitleStyle(const SubtitleStyle &style)
 {
     m_style = style;

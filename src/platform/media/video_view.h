@@ -43,6 +43,11 @@ public:
 
     void setEngine(MpvPlayer *engine);
     MpvPlayer *engine() const { return m_engine.data(); }
+    // Takes the engine's picture back after another view bound the same engine (two players on
+    // one shared instance, such as a preview and a full-window surface).
+    void claimPicture();
+    // Whether the engine draws into this view now.
+    bool hasPicture() const;
 
     void setSubtitleStyle(const SubtitleStyle &style);
     const SubtitleStyle &subtitleStyle() const { return m_style; }

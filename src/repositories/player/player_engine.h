@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // One audio or subtitle track as the engine lists it. Every list starts with the two choices
 // id "auto" (the engine picks) and id "no" (none), then the stream's own tracks in stream order.
@@ -90,6 +91,9 @@ public:
     virtual int videoHeight() const = 0;
     // Current subtitle text (for views that draw subtitles themselves), empty when none.
     virtual QString subtitleText() const = 0;
+    // What the engine said about the last stream that failed to open or broke off (newest last),
+    // empty when it said nothing or the stream is fine. Cleared when a new stream starts opening.
+    virtual QStringList failureMessages() const { return {}; }
 
 signals:
     void positionChanged(double seconds);

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <qcoro/qcorotask.h>
+
 // What the core logic asks of the user interface. The ui layer implements it and registers it at
 // start-up; tests register a recording fake. Threading: UI thread only.
 class UiDelegate
@@ -28,4 +30,7 @@ public:
     // Window wider than 1500 and taller than 800 logical pixels.
     virtual bool isFullScreen() const = 0;
     virtual QSize displaySize() const = 0;
+    // The parental PIN prompt; completes when it has closed, true when the right PIN was entered.
+    // Not pure so that recording fakes need not answer it (they answer false: nothing unlocks).
+    virtual QCoro::Task<bool> showLockAlert();
 };

@@ -133,6 +133,20 @@ void UtilRepository::showToast(const QString &message) const
         m_ui->showToast(message);
 }
 
+QCoro::Task<bool> UtilRepository::showLockAlert(std::function<void()> action)
+{
+    // Only the delegate pointer is read before the wait: the registry may drop this service
+    // while the prompt is open (tests reset it), and the action is held by the coroutine frame.
+    UiDelegate *ui = m_ui;
+    if (!ui)
+        co_return false;
+    QCoro::Task<bool> prompt = ui->showLockAlert();
+    const bool unlocked = co_await prompt;
+    if (unlocked && action)
+        action();
+    co_return unlocked;
+}
+
 bool UtilRepository::isFullScreen() const
 {
     return m_ui ? m_ui->isFullScreen() : false;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +54,13 @@ public:
     void setUiDelegate(UiDelegate *delegate) { m_ui = delegate; }
     UiDelegate *ui() const { return m_ui; }
     void showToast(const QString &message) const;
+    // The parental PIN prompt (a modal dialog in the main window). Completes when the prompt has
+    // closed: true when the right PIN was entered, after running `action` (when given); false on
+    // Cancel, Escape, a click outside, or when no user interface is registered. The action runs
+    // at most once and after the prompt has closed. A correct PIN unlocks this one call only.
+    //   const bool open = co_await locator<UtilRepository>().showLockAlert();
+    // Callers guard their own `this` across the wait (the prompt may outlive the calling page).
+    QCoro::Task<bool> showLockAlert(std::function<void()> action = {});
     bool isFullScreen() const;
     QSize getDisplaySize() const;
 

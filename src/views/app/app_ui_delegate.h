@@ -23,6 +23,8 @@ public:
     void openUrl(const QUrl &url) override;
     bool isFullScreen() const override;
     QSize displaySize() const override;
+    // The PIN prompt: 350 x 400, titled with the localized "parent_control" without ":" in capitals.
+    QCoro::Task<bool> showLockAlert() override;
 
     // The large-window rule shared by every page: wider than 1500 and taller than 800.
     static bool isLargeWindow(const QSize &size);

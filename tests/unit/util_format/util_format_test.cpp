@@ -43,6 +43,10 @@ TEST(UtilFormat, AdultNames)
     EXPECT_TRUE(UtilRepository::isAdult(QStringLiteral("XXX Movies")));
     EXPECT_TRUE(UtilRepository::isAdult(QStringLiteral("For ADULTS only")));
     EXPECT_TRUE(UtilRepository::isAdult(QStringLiteral("pornhub")));
+    EXPECT_TRUE(UtilRepository::isAdult(QStringLiteral("XXX Premium")));
+    EXPECT_TRUE(UtilRepository::isAdult(QStringLiteral("Adults Only")));
+    EXPECT_TRUE(UtilRepository::isAdult(QStringLiteral("Best of Porn 2")));
+    EXPECT_FALSE(UtilRepository::isAdult(QStringLiteral("Sussex Today"))); // "ssex", not "xxx"
     EXPECT_FALSE(UtilRepository::isAdult(QStringLiteral("Adventure")));
     EXPECT_FALSE(UtilRepository::isAdult(QString()));
 }

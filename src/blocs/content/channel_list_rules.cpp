@@ -1,0 +1,379 @@
+#include "blocs/content/channel_list_rules.h"
+
+#include "l10n/date_format.h"
+#include "repositories/util/util_repository.h"
+
+#include <algorithm>
+
+namespace ChannelListRules {
+
+namespace {
+
+const QString kAll = QStringLiteral("all");
+const QString kRecent = QStringLiteral("recent");
+const QString kFavorites = QStringLiteral("favorites");
+
+} // namespace
+
+ChannelIndex::ChannelIndex(const ChannelModelList &channels)
+    : m_channels(channels)
+{
+    const int count = int(channels.size());
+    m_lowerTitles.resize(count);
+    m_categoryIds.resize(count);
+    m_firstRowById.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        const ChannelModelPtr &channel = channels[row];
+        if (!channel)
+            continue;
+        m_lowerTitles[row] = channel->title.toString().toLower();
+        m_categoryIds[row] = channel->categoryId.toString();
+        m_firstRowById.insert(channel->id.toString(), row); // overwritten below for repeats
+        m_rowsByCategory[m_categoryIds[row]].push_back(row);
+    }
+    // The first row of a repeated id wins: walk backwards so earlier rows overwrite later ones.
+    for (int row = count - 1; row >= 0; --row) {
+        if (channels[row])
+            m_firstRowById[channels[row]->id.toString()] = row;
+    }
+    m_ascending.resize(count);
+    for (int row = 0; row < count; ++row)
+        m_ascending[row] = row;
+    std::stable_sort(m_ascending.begin(), m_ascending.end(),
+                     [this](int a, int b) { return m_lowerTitles[a] < m_lowerTitles[b]; });
+    m_descending = m_ascending;
+    std::stable_sort(m_descending.begin(), m_descending.end(),
+                     [this](int a, int b) { return m_lowerTitles[b] < m_lowerTitles[a]; });
+}
+
+bool ChannelIndex::matches(const ChannelModelList &channels) const
+{
+    if (channels.size() != m_channels.size())
+        return false;
+    if (channels.constData() == m_channels.constData())
+        return true;
+    return std::equal(channels.cbegin(), channels.cend(), m_channels.cbegin());
+}
+
+const std::vector<int> &ChannelIndex::rowsOf(const QString &categoryId) const
+{
+    static const std::vector<int> none;
+    const auto it = m_rowsByCategory.constFind(categoryId);
+    return it == m_rowsByCategory.constEnd() ? none : *it;
+}
+
+const std::vector<int> &ChannelIndex::sortedRows(bool descending) const
+{
+    return descending ? m_descending : m_ascending;
+}
+
+QStringList categoryOrder(const CategoryModelList &categories, const QStringList &storedOrder)
+{
+    QStringList current;
+    current.reserve(categories.size());
+    for (const auto &category : categories) {
+        if (category)
+            current.append(category->id);
+    }
+    const bool usable = !storedOrder.isEmpty() && storedOrder.size() == current.size()
+                        && UtilRepository::isEqualLists(storedOrder, current);
+    return usable ? storedOrder : current;
+}
+
+ChannelModelList channelsOf(const QString &categoryId, const QString &search, const QStringList &recentIds,
+                            const QString &sortType, const ChannelIndex &index)
+{
+    const ChannelModelList &all = index.channels();
+    const QString query = search.toLower();
+    ChannelModelList shown;
+
+    if (categoryId == kRecent) {
+        for (const QString &id : recentIds) {
+            const int row = index.firstRowOf(id);
+            if (row >= 0 && index.lowerTitle(row).contains(query))
+                shown.append(all[row]);
+        }
+        return shown;
+    }
+
+    const bool isAll = categoryId == kAll;
+    const bool isFavorites = categoryId == kFavorites;
+    auto keep = [&](int row) {
+        const ChannelModelPtr &channel = all[row];
+        if (!channel)
+            return false;
+        if (isFavorites && !channel->liked)
+            return false;
+        if (!isAll && !isFavorites && index.categoryId(row) != categoryId)
+            return false;
+        return query.isEmpty() || index.lowerTitle(row).contains(query);
+    };
+
+    if (sortType == QLatin1String("a-z") || sortType == QLatin1String("z-a")) {
+        const std::vector<int> &order = index.sortedRows(sortType == QLatin1String("z-a"));
+        const std::vector<int> &own = index.rowsOf(categoryId);
+        // A small category is faster to sort on its own than to pick out of every channel.
+        if (!isAll && !isFavorites && own.size() * 16 < order.size()) {
+            std::vector<int> rows;
+            for (int row : own) {
+                if (keep(row))
+                    rows.push_back(row);
+            }
+            const bool descending = sortType == QLatin1String("z-a");
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                return descending ? index.lowerTitle(b) < index.lowerTitle(a) : index.lowerTitle(a) < index.lowerTitle(b);
+            });
+            shown.reserve(qsizetype(rows.size()));
+            for (int row : rows)
+                shown.append(all[row]);
+            return shown;
+        }
+        for (int row : order) {
+            if (keep(row))
+                shown.append(all[row]);
+        }
+        return shown;
+    }
+
+    if (isAll || isFavorites) {
+        if (isAll && query.isEmpty())
+            return all;
+        for (int row = 0; row < int(all.size()); ++row) {
+            if (keep(row))
+                shown.append(all[row]);
+        }
+        return shown;
+    }
+    for (int row : index.rowsOf(categoryId)) {
+        if (keep(row))
+            shown.append(all[row]);
+    }
+    return shown;
+}
+
+Result recompute(const Input &input, const ChannelIndex &index)
+{
+    Result result;
+    result.categoryIndex = input.categoryIndex;
+    if (!input.categories.isEmpty()) {
+        result.categoryOrder = categoryOrder(input.categories, input.storedOrder);
+        QHash<QString, CategoryModelPtr> byId;
+        for (const auto &category : input.categories) {
+            if (category && !byId.contains(category->id))
+                byId.insert(category->id, category);
+        }
+        const QString query = input.categorySearch.toLower();
+        for (const QString &id : result.categoryOrder) {
+            const CategoryModelPtr category = byId.value(id);
+            if (!category)
+                continue;
+            if (!query.isEmpty() && !category->title.toLower().contains(query))
+                continue;
+            if (input.hiddenCategoryIds.contains(id))
+                continue;
+            result.categories.append(category);
+        }
+    }
+
+    if (!result.categories.isEmpty()) {
+        if (result.categoryIndex == -1)
+            result.categoryIndex = (!input.categorySearch.isEmpty() || result.categories.size() < 2) ? 0 : 1;
+        else if (result.categoryIndex >= result.categories.size() || result.categoryIndex < -1)
+            result.categoryIndex = 0;
+        result.selectedCategory = result.categories[result.categoryIndex];
+    }
+
+    if (!index.channels().isEmpty() && result.selectedCategory)
+        result.channels =
+            channelsOf(result.selectedCategory->id, input.search, input.recentIds, input.sortType, index);
+    return result;
+}
+
+int countFor(const QString &categoryId, const ChannelIndex &index)
+{
+    if (categoryId == kAll)
+        return int(index.channels().size());
+    if (categoryId == kRecent || categoryId == kFavorites) {
+        const bool recent = categoryId == kRecent;
+        int count = 0;
+        for (const auto &channel : index.channels()) {
+            if (channel && (recent ? channel->watched : channel->liked))
+                ++count;
+        }
+        return count;
+    }
+    return index.countOf(categoryId);
+}
+
+QStringList reorderCategories(const QStringList &order, const QStringList &shownIds, int from, int to)
+{
+    if (from < 0 || to < 0 || from >= shownIds.size() || to >= shownIds.size() || from == to)
+        return order;
+    if (shownIds == order) {
+        QStringList moved = order;
+        moved.move(from, to);
+        return moved;
+    }
+    const QString dragged = shownIds[from];
+    const QString target = shownIds[to];
+    QStringList moved = order;
+    if (!moved.removeOne(dragged))
+        return order;
+    const qsizetype at = moved.indexOf(target);
+    if (at < 0)
+        return order;
+    moved.insert(at, dragged);
+    return moved;
+}
+
+ProgramModelList programsFromCurrent(const ProgramModelList &programs, const ProgramModelPtr &current, int limit)
+{
+    ProgramModelList shown;
+    if (!current)
+        return shown;
+    const qsizetype at = programs.indexOf(current);
+    if (at < 0)
+        return shown;
+    return programs.mid(at, limit);
+}
+
+ProgramModelPtr programOnAir(const ProgramModelList &programs, qint64 nowSeconds)
+{
+    for (const auto &program : programs) {
+        if (!program)
+            continue;
+        bool startOk = false, endOk = false;
+        const qint64 start = program->start.toLongLong(&startOk);
+        const qint64 end = program->end.toLongLong(&endOk);
+        if (startOk && endOk && start < nowSeconds && nowSeconds < end)
+            return program;
+    }
+    return nullptr;
+}
+
+bool channelNeedsPin(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
+                     const QString &channelTitle)
+{
+    if (UtilRepository::isAdult(selectedCategoryTitle))
+        return false;
+    if (!ownCategory)
+        return false;
+    return UtilRepository::isAdult(ownCategory->title) || UtilRepository::isAdult(channelTitle);
+}
+
+bool mayRecordRecent(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
+                     const QString &channelTitle)
+{
+    if (!ownCategory)
+        return false;
+    return !UtilRepository::isAdult(selectedCategoryTitle) && !UtilRepository::isAdult(ownCategory->title)
+        && !UtilRepository::isAdult(channelTitle);
+}
+
+} // namespace ChannelListRules
+
+namespace CatchUpRules {
+
+QString localDay(const QString &stampSeconds)
+{
+    bool ok = false;
+    const qint64 seconds = stampSeconds.toLongLong(&ok);
+    if (!ok)
+        return QString();
+    return formatEpochSeconds(seconds, u"yyyy-MM-dd");
+}
+
+QStringList days(const ProgramModelList &programs)
+{
+    QStringList result;
+    for (const auto &program : programs) {
+        if (!program)
+            continue;
+        const QString day = localDay(program->start);
+        if (!day.isEmpty() && !result.contains(day))
+            result.append(day);
+    }
+    return result;
+}
+
+int initialDay(const QStringList &days, const QString &today)
+{
+    const qsizetype at = days.indexOf(today);
+    return at < 0 ? 0 : int(at);
+}
+
+ProgramModelList programsOfDay(const ProgramModelList &programs, const QString &day, qint64 nowSeconds)
+{
+    ProgramModelList shown;
+    for (const auto &program : programs) {
+        if (!program)
+            continue;
+        if (localDay(program->start) == day) {
+            shown.append(program);
+            continue;
+        }
+        bool startOk = false, endOk = false;
+        const qint64 start = program->start.toLongLong(&startOk);
+        const qint64 end = program->end.toLongLong(&endOk);
+        if (startOk && endOk && start < nowSeconds && nowSeconds < end)
+            shown.append(program);
+    }
+    return shown;
+}
+
+} // namespace CatchUpRules
+
+namespace ReplyRules {
+
+ArchivedCategories archivedCategories(const CategoryModelList &categories, const ChannelModelList &channels,
+                                      const QSet<QString> &hiddenIds, const QString &search)
+{
+    QHash<QString, int> archived;
+    for (const auto &channel : channels) {
+        if (channel && channel->tvArchive)
+            ++archived[channel->categoryId.toString()];
+    }
+    const QString query = search.toLower();
+    ArchivedCategories result;
+    for (const auto &category : categories) {
+        if (!category || hiddenIds.contains(category->id))
+            continue;
+        const int count = archived.value(category->id);
+        if (count == 0 || !category->title.toLower().contains(query))
+            continue;
+        result.categories.append(category);
+        result.counts.append(count);
+    }
+    return result;
+}
+
+ChannelModelList archivedChannels(const ChannelModelList &channels, const QString &categoryId)
+{
+    ChannelModelList result;
+    for (const auto &channel : channels) {
+        if (channel && channel->tvArchive && channel->categoryId == categoryId)
+            result.append(channel);
+    }
+    return result;
+}
+
+ChannelModelList searched(const ChannelModelList &channels, const QString &search)
+{
+    if (search.isEmpty())
+        return channels;
+    const QString query = search.toLower();
+    ChannelModelList result;
+    for (const auto &channel : channels) {
+        if (channel && channel->title.toString().toLower().contains(query))
+            result.append(channel);
+    }
+    return result;
+}
+
+int gridMove(int focused, int delta, int count)
+{
+    const int next = (focused < 0 || focused >= count) ? 0 : focused + delta;
+    return next >= 0 && next < count ? next : focused;
+}
+
+} // namespace ReplyRules

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "models/category_model.h"
+#include "models/channel_model.h"
+#include "models/program_model.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The live channels screen's list rules, free of widgets so tests and benchmarks call them.
+namespace ChannelListRules {
+
+// Per channel list, everything the filters need ready-made: lower-cased titles, category ids as
+// text, the first row of each id, the rows of each category and the two name orders. Building
+// it walks the list once; filtering and sorting then never build a text per channel.
+// Threading: build on any thread; a built index is read-only.
+class ChannelIndex
+{
+public:
+    ChannelIndex() = default;
+    explicit ChannelIndex(const ChannelModelList &channels);
+
+    // Whether the index was built from exactly these records, in this order.
+    bool matches(const ChannelModelList &channels) const;
+
+    const ChannelModelList &channels() const { return m_channels; }
+    const QString &lowerTitle(int row) const { return m_lowerTitles[row]; }
+    const QString &categoryId(int row) const { return m_categoryIds[row]; }
+    // -1 when no channel has the id.
+    int firstRowOf(const QString &channelId) const { return m_firstRowById.value(channelId, -1); }
+    const std::vector<int> &rowsOf(const QString &categoryId) const;
+    int countOf(const QString &categoryId) const { return int(rowsOf(categoryId).size()); }
+    // Rows by lower-cased name, ascending or descending; equal names keep the provider's order.
+    const std::vector<int> &sortedRows(bool descending) const;
+
+private:
+    ChannelModelList m_channels;
+    std::vector<QString> m_lowerTitles;
+    std::vector<QString> m_categoryIds;
+    QHash<QString, int> m_firstRowById;
+    QHash<QString, std::vector<int>> m_rowsByCategory;
+    std::vector<int> m_ascending;
+    std::vector<int> m_descending;
+};
+
+using ChannelIndexPtr = std::shared_ptr<const ChannelIndex>;
+
+struct Input {
+    CategoryModelList categories;   // provider order, fixed categories first
+    QStringList storedOrder;        // "category-order-channel"
+    QString categorySearch;
+    QSet<QString> hiddenCategoryIds;
+    int categoryIndex = -1;
+    QString search;
+    QStringList recentIds;          // most recent first
+    QString sortType;               // "default", "a-z" or "z-a"
+};
+
+struct Result {
+    CategoryModelList categories;   // shown, in display order
+    QStringList categoryOrder;      // every category id in display order
+    int categoryIndex = -1;         // corrected
+    CategoryModelPtr selectedCategory;
+    ChannelModelList channels;      // shown
+};
+
+// Categories in the stored order when it names exactly the current ids, else in provider order.
+QStringList categoryOrder(const CategoryModelList &categories, const QStringList &storedOrder);
+
+// Categories: stored order, category search, hidden ones dropped, index corrected. Channels of
+// the selected category: "all" every channel (also of hidden categories), "recent" by recency
+// (first channel of each id, missing ids skipped), "favorites" the liked ones, any other its own;
+// then the search text, then the sort (never for "recent").
+Result recompute(const Input &input, const ChannelIndex &index);
+
+// Channels of one category id, searched and sorted as in recompute().
+ChannelModelList channelsOf(const QString &categoryId, const QString &search, const QStringList &recentIds,
+                            const QString &sortType, const ChannelIndex &index);
+
+// Items counted for a category row: every channel for "all", watched ones for "recent", liked
+// ones for "favorites", the category's own otherwise.
+int countFor(const QString &categoryId, const ChannelIndex &index);
+
+// The order after dropping the row at `from` on the row at `to` of the shown list. When the shown
+// list is the whole order the id moves to the target's position; when some ids are not shown
+// (hidden or searched away) it moves to just before the target id, so the unseen ids keep
+// their places. The order is unchanged when a position is out of range.
+QStringList reorderCategories(const QStringList &order, const QStringList &shownIds, int from, int to);
+
+// The programme guide of the preview: from the programme on air, at most `limit` entries.
+// Empty when the current programme is not in the list.
+ProgramModelList programsFromCurrent(const ProgramModelList &programs, const ProgramModelPtr &current, int limit);
+// The first programme with start < now < end (whole seconds), or null.
+ProgramModelPtr programOnAir(const ProgramModelList &programs, qint64 nowSeconds);
+
+// Whether selecting this channel needs the PIN: not when the selected category is adult (it was
+// unlocked to get here); otherwise when the channel's own category or its name is adult. An
+// unknown own category asks nothing.
+bool channelNeedsPin(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
+                     const QString &channelTitle);
+// Whether a channel may enter the watched history: no adult name on the selected category, its
+// own category or itself; an unknown own category records nothing.
+bool mayRecordRecent(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
+                     const QString &channelTitle);
+
+} // namespace ChannelListRules
+
+// The catch-up page's day and programme rules.
+namespace CatchUpRules {
+
+// Local date "yyyy-MM-dd" of seconds since 1970 written as text; empty when not a number.
+QString localDay(const QString &stampSeconds);
+// Distinct start days in order of first appearance.
+QStringList days(const ProgramModelList &programs);
+// Position of today in days, else 0.
+int initialDay(const QStringList &days, const QString &today);
+// Programmes starting on the day plus those on air at now (start < now < end), in list order.
+ProgramModelList programsOfDay(const ProgramModelList &programs, const QString &day, qint64 nowSeconds);
+
+} // namespace CatchUpRules
+
+// The catch-up list pages' rules.
+namespace ReplyRules {
+
+// Live categories that are not hidden, have a channel with an archive, and whose lower-cased
+// name contains the search text; the counts of archived channels go alongside.
+struct ArchivedCategories {
+    CategoryModelList categories;
+    QList<int> counts;
+};
+ArchivedCategories archivedCategories(const CategoryModelList &categories, const ChannelModelList &channels,
+                                      const QSet<QString> &hiddenIds, const QString &search);
+// The channels of a category that have an archive, in list order.
+ChannelModelList archivedChannels(const ChannelModelList &channels, const QString &categoryId);
+// Channels whose lower-cased name contains the search text (all when it is empty).
+ChannelModelList searched(const ChannelModelList &channels, const QString &search);
+// A grid move by delta from focused among count items: from -1 or past the end it starts at 0;
+// a move that leaves the list keeps the focus where it is.
+int gridMove(int focused, int delta, int count);
+
+} // namespace ReplyRules

@@ -1,0 +1,6 @@
+#include "repositories/util/ui_delegate.h"
+
+QCoro::Task<bool> UiDelegate::showLockAlert()
+{
+    co_return false;
+}

@@ -1,0 +1,889 @@
+#include "views/channels/channels_screen.h"
+
+#include "blocs/content/content_bloc.h"
+#include "l10n/app_localizations.h"
+#include "repositories/content/content_repository.h"
+#include "repositories/storage/storage_repository.h"
+#include "repositories/util/util_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
+#include "shared/theme/app_style.h"
+#include "shared/widgets/key_actions.h"
+#include "shared/widgets/loading_widget.h"
+#include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_input_widget.h"
+#include "shared/widgets/page.h"
+#include "repositories/player/player_engine.h"
+#include "views/channels/channel_list_models.h"
+#include "views/channels/preview_pane.h"
+#include "views/channels/catch_up_screen.h"
+#include "views/widgets/no_connect_view.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace ChannelListRules;
+
+namespace {
+
+ChannelsScreen::PinPrompt &pinPrompt()
+{
+    static ChannelsScreen::PinPrompt prompt;
+    return prompt;
+}
+
+CategoryModelPtr placeholderCategory()
+{
+    auto category = std::make_shared<CategoryModel>();
+    category->id = QStringLiteral("none");
+    category->title = QString();
+    return category;
+}
+
+bool isPlaceholder(const ChannelModelPtr &channel)
+{
+    return !channel || channel->id == QLatin1String("none");
+}
+
+// The index of a channel list is worth keeping across openings of the page.
+std::shared_ptr<const ChannelIndex> &cachedIndex()
+{
+    static std::shared_ptr<const ChannelIndex> index;
+    return index;
+}
+
+bool keyActionIsRtlSwapped(const QWidget *widget, KeyAction action, KeyAction *swapped)
+{
+    *swapped = action;
+    if (widget->layoutDirection() != Qt::RightToLeft)
+        return false;
+    if (action == KeyAction::Left)
+        *swapped = KeyAction::Right;
+    else if (action == KeyAction::Right)
+        *swapped = KeyAction::Left;
+    return *swapped != action;
+}
+
+} // namespace
+
+void ChannelsScreen::setPinPrompt(PinPrompt prompt)
+{
+    pinPrompt() = std::move(prompt);
+}
+
+void ChannelsScreen::askPin(QWidget *context, std::function<void()> action)
+{
+    if (pinPrompt()) {
+        pinPrompt()(context, std::move(action));
+        return;
+    }
+    // No prompt is available: adult content stays closed.
+}
+
+ChannelsScreen::ChannelsScreen(PlayerEngine *player, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_player(player)
+    , m_actions(std::move(actions))
+{
+    auto noneChannel = std::make_shared<ChannelModel>();
+    noneChannel->id = QStringLiteral("none");
+    m_selectedChannel = noneChannel;
+    m_selectedCategory = placeholderCategory();
+
+    StorageRepository &storage = locator<StorageRepository>();
+    const QStringList hidden = storage.getLockedCategories(ContentsType::channel);
+    for (const QString &id : hidden) {
+        if (!id.isEmpty())
+            m_hiddenCategoryIds.insert(id);
+    }
+    m_sortType = storage.getCoreData(QString::fromLatin1(StorageKeys::sortChannelType));
+    if (m_sortType.isEmpty())
+        m_sortType = QStringLiteral("default");
+
+    m_pressTimer.setSingleShot(true);
+    m_pressTimer.setInterval(500);
+    connect(&m_pressTimer, &QTimer::timeout, this, [this] { startDrag(); });
+
+    buildUi();
+    connect(&locator<ContentBloc>(), &BlocBase::changed, this, &ChannelsScreen::onStateChanged);
+    setFocusPolicy(Qt::StrongFocus);
+    redraw();
+}
+
+ChannelsScreen::~ChannelsScreen() = default;
+
+QWidget *ChannelsScreen::previewButton(int which) const
+{
+    return m_preview->button(which);
+}
+
+QWidget *ChannelsScreen::playerSlot() const
+{
+    return m_fullWindow ? m_fullPage : m_preview->playerSlot();
+}
+
+void ChannelsScreen::buildUi()
+{
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_loading = new QWidget(this);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new LoadingWidget(AppStyle::spinnerSize, m_loading), 0, Qt::AlignCenter);
+    m_noContent = new PlaylistNoContentView(this);
+
+    m_listsPage = new QWidget(this);
+    auto *row = new QHBoxLayout(m_listsPage);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(8);
+
+    auto *categoryPane = new QWidget(m_listsPage);
+    auto *categoryColumn = new QVBoxLayout(categoryPane);
+    categoryColumn->setContentsMargins(0, 0, 0, 0);
+    categoryColumn->setSpacing(8);
+    SearchView::Options options;
+    options.kind = ContentsType::channel;
+    options.firstText = false;
+    options.hint = appLocalizations().text(u"search_category");
+    m_categorySearch = new SearchView(options, categoryPane);
+    categoryColumn->addWidget(m_categorySearch);
+    m_categoryView = new MarqueeListView(categoryPane);
+    m_categoryModel = new CategoryListModel(m_categoryView);
+    m_categoryView->setModel(m_categoryModel);
+    m_categoryView->setItemDelegate(new CategoryItemDelegate(m_categoryView));
+    categoryColumn->addWidget(m_categoryView, 1);
+
+    m_channelView = new MarqueeListView(m_listsPage);
+    m_channelModel = new ChannelListModel(m_channelView);
+    m_channelView->setModel(m_channelModel);
+    m_channelView->setItemDelegate(new ChannelItemDelegate(m_channelView));
+
+    m_preview = new PreviewPane(m_listsPage);
+    row->addWidget(categoryPane, 20);
+    row->addWidget(m_channelView, 25);
+    row->addWidget(m_preview, 36);
+
+    m_fullPage = new QWidget(this);
+    m_fullPage->setAutoFillBackground(true);
+    QPalette black = m_fullPage->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_fullPage->setPalette(black);
+    auto *fullLayout = new QVBoxLayout(m_fullPage);
+    fullLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_noContent);
+    m_stack->addWidget(m_listsPage);
+    m_stack->addWidget(m_fullPage);
+
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_categoryView),
+                                    static_cast<QAbstractItemView *>(m_channelView)}) {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    m_categorySearch->field()->installEventFilter(this);
+    connect(m_categoryView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        clickCategory(index.row());
+    });
+    connect(m_channelView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        clickChannel(index.row());
+    });
+    m_preview->button(0)->setOnTap([this] { openCatchUp(); });
+    m_preview->button(1)->setOnTap([this] { toggleFavorite(); });
+    m_preview->setOnPlayerClicked([this] {
+        if (!m_fullWindow && AppValues::channelAutoPlay && !isPlaceholder(m_selectedChannel) && m_channelIndex >= 0)
+            selectChannel(m_channelIndex);
+    });
+}
+
+void ChannelsScreen::onStateChanged()
+{
+    redraw();
+}
+
+void ChannelsScreen::redraw()
+{
+    const ContentState &state = locator<ContentBloc>().state();
+    if (state.status == ContentProcessStatus::LOADING || state.status == ContentProcessStatus::INIT) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    if (state.channels.isEmpty()) {
+        m_stack->setCurrentWidget(m_noContent);
+        return;
+    }
+    if (m_reloadNeeded || state.searchTitle != m_searchTitle || state.secondSearchTitle != m_categorySearchTitle)
+        recompute();
+    syncModels();
+    updatePreview();
+    m_stack->setCurrentWidget(m_fullWindow ? m_fullPage : m_listsPage);
+    if (m_announceFirstChannel) {
+        m_announceFirstChannel = false;
+        ContentBloc &bloc = locator<ContentBloc>();
+        const int channel = m_channelIndex;
+        if (bloc.state().selectedChannelCategoryIndex != m_categoryIndex)
+            bloc.selectChannel(true, m_categoryIndex);
+        bloc.selectChannel(false, channel);
+    }
+}
+
+bool ChannelsScreen::recompute()
+{
+    const ContentState &state = locator<ContentBloc>().state();
+    auto &cache = cachedIndex();
+    if (!cache || !cache->matches(state.channels))
+        cache = std::make_shared<const ChannelIndex>(state.channels);
+    m_index = cache;
+
+    Input input;
+    input.categories = state.channelCategories;
+    input.categorySearch = state.secondSearchTitle;
+    input.search = state.searchTitle;
+    input.categoryIndex = state.selectedChannelCategoryIndex;
+    input.hiddenCategoryIds = m_hiddenCategoryIds;
+    input.sortType = m_sortType;
+    StorageRepository &storage = locator<StorageRepository>();
+    if (!input.categories.isEmpty())
+        input.storedOrder = storage.getListData(QString::fromLatin1(StorageKeys::categoryOrderChannel));
+    input.recentIds = storage.getWatchedContents(ContentsType::channel);
+
+    m_searchTitle = state.searchTitle;
+    m_categorySearchTitle = state.secondSearchTitle;
+    m_channelIndex = state.selectedChannelIndex;
+
+    const Result result = ChannelListRules::recompute(input, *m_index);
+    m_categoryOrder = result.categoryOrder;
+    m_categories = result.categories;
+    m_categoryIndex = result.categoryIndex;
+    if (result.selectedCategory)
+        m_selectedCategory = result.selectedCategory;
+    // A list filtered to nothing keeps the previewed channel.
+    m_channels = result.channels;
+
+    if (m_firstLoad) {
+        if (!m_channels.isEmpty()) {
+            if (m_channelIndex == -1) {
+                m_channelIndex = 0;
+                // The content state learns it too, so the highlight and Enter agree with the preview.
+                m_announceFirstChannel = true;
+            }
+            if (m_channelIndex < m_channels.size()) {
+                m_selectedChannel = m_channels[m_channelIndex];
+                fetchPrograms();
+            }
+        }
+        m_firstLoad = false;
+    }
+    m_reloadNeeded = false;
+    return true;
+}
+
+void ChannelsScreen::syncModels()
+{
+    if (!m_index)
+        return;
+    std::vector<int> counts;
+    counts.reserve(m_categories.size());
+    for (const auto &category : m_categories)
+        counts.push_back(category ? countFor(category->id, *m_index) : 0);
+    m_categoryModel->setCategories(m_categories, counts);
+    m_categoryModel->setSelected(m_categoryIndex, m_categoryPaneActive);
+    m_channelModel->setShowArchiveIcon(AppValues::showArchiveIcon);
+    m_channelModel->setChannels(m_channels);
+    m_channelModel->setSelected(m_channelIndex);
+}
+
+void ChannelsScreen::updatePreview()
+{
+    m_preview->show(isPlaceholder(m_selectedChannel) ? nullptr : m_selectedChannel, m_programs.mid(0, 4));
+    for (int i = 0; i < 2; ++i)
+        m_preview->button(i)->setHighlighted(m_buttonFocus == i);
+}
+
+void ChannelsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstLayoutDone)
+        return;
+    m_firstLayoutDone = true;
+    QPointer<ChannelsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->afterFirstLayout();
+    });
+}
+
+void ChannelsScreen::scrollNear(MarqueeListView *view, int row, int threshold)
+{
+    if (row <= threshold || !view->model() || row >= view->model()->rowCount())
+        return;
+    view->scrollTo(view->model()->index(std::max(0, row - 3), 0), QAbstractItemView::PositionAtTop);
+}
+
+void ChannelsScreen::afterFirstLayout()
+{
+    const ContentState &state = locator<ContentBloc>().state();
+    scrollNear(m_channelView, state.selectedChannelIndex, 10);
+    scrollNear(m_categoryView, state.selectedChannelCategoryIndex, 10);
+    // The shell keeps the top-bar focus it gave at start; the category row is our own handle.
+    if (m_categories.isEmpty())
+        return;
+    const int row = state.selectedChannelCategoryIndex >= 0 ? state.selectedChannelCategoryIndex : 0;
+    if (row < m_categories.size())
+        m_categoryView->setCurrentIndex(m_categoryModel->index(row, 0));
+}
+
+// ---------------------------------------------------------------- selection
+
+void ChannelsScreen::selectCategory(int index, bool scrollTo)
+{
+    ContentBloc &bloc = locator<ContentBloc>();
+    bloc.selectChannel(true, index);
+    m_programs.clear();
+    m_programsLoaded = false;
+    m_categoryPaneActive = true;
+    m_buttonFocus = -1;
+    m_reloadNeeded = true;
+    redraw();
+    QPointer<ChannelsScreen> self(this);
+    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index, scrollTo] {
+        if (!self)
+            return;
+        self->m_channelView->scrollToTop();
+        if (scrollTo && index >= 0 && index < self->m_categoryModel->rowCount())
+            self->m_categoryView->scrollTo(self->m_categoryModel->index(index, 0));
+        self->focusCategoryRow(index);
+    });
+}
+
+void ChannelsScreen::selectChannel(int index)
+{
+    if (index < 0 || index >= m_channels.size())
+        return;
+    m_categoryPaneActive = false;
+    m_buttonFocus = -1;
+    AppValues::channelAutoPlay = true;
+    m_reloadNeeded = true;
+    if (index == m_channelIndex && m_channels[index] == m_selectedChannel) {
+        m_listMode = false;
+        setFullWindowLayout(true);
+        recordRecent(m_selectedChannel);
+    } else {
+        m_selectedChannel = m_channels[index];
+        m_programs.clear();
+        m_currentProgram.reset();
+        m_programsLoaded = false;
+        fetchPrograms();
+        locator<ContentBloc>().selectChannel(false, index);
+    }
+    redraw();
+    QPointer<ChannelsScreen> self(this);
+    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index] {
+        if (self && !self->m_fullWindow)
+            self->focusChannelRow(index);
+    });
+}
+
+void ChannelsScreen::setFullWindowLayout(bool full)
+{
+    if (m_fullWindow == full)
+        return;
+    m_fullWindow = full;
+    // The player widget moves between the preview pane and the whole screen.
+    QWidget *from = full ? m_preview->playerSlot() : m_fullPage;
+    QWidget *to = full ? m_fullPage : m_preview->playerSlot();
+    const auto children = from->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        to->layout()->addWidget(child);
+        child->show();
+    }
+    m_stack->setCurrentWidget(full ? m_fullPage : m_listsPage);
+    if (full)
+        m_fullPage->setFocus(Qt::OtherFocusReason);
+    if (m_actions.fullWindowChanged)
+        m_actions.fullWindowChanged(full);
+}
+
+void ChannelsScreen::leaveFullWindow()
+{
+    if (!m_fullWindow)
+        return;
+    m_listMode = true;
+    m_reloadNeeded = true;
+    setFullWindowLayout(false);
+    redraw();
+    QPointer<ChannelsScreen> self(this);
+    QTimer::singleShot(20, this, [self] {
+        if (!self)
+            return;
+        if (self->m_categoryIndex > 8)
+            self->scrollNear(self->m_categoryView, self->m_categoryIndex, 0);
+        if (self->m_channelIndex > 8)
+            self->scrollNear(self->m_channelView, self->m_channelIndex, 0);
+        const ChannelModelPtr channel = self->m_selectedChannel;
+        if (channel && !channel->programs.isEmpty()) {
+            const ProgramModelPtr onAir = programOnAir(channel->programs, QDateTime::currentSecsSinceEpoch());
+            if (onAir) {
+                self->m_currentProgram = onAir;
+                self->m_programs = programsFromCurrent(channel->programs, onAir, 4);
+                self->updatePreview();
+            }
+        }
+        self->focusChannelRow(self->m_channelIndex);
+    });
+}
+
+void ChannelsScreen::zap(bool next)
+{
+    const int current = locator<ContentBloc>().state().selectedChannelIndex;
+    const int target = next ? current + 1 : current - 1;
+    if (target < 0 || target >= m_channels.size() || current < 0)
+        return;
+    m_selectedChannel = m_channels[target];
+    m_channelIndex = target;
+    m_programs.clear();
+    m_currentProgram.reset();
+    m_programsLoaded = false;
+    fetchPrograms();
+    ContentBloc &bloc = locator<ContentBloc>();
+    bloc.selectChannel(false, target);
+    bloc.watched(ContentsType::channel, m_selectedChannel->id.toString());
+    redraw();
+}
+
+CategoryModelPtr ChannelsScreen::ownCategoryOf(const ChannelModelPtr &channel) const
+{
+    if (!channel)
+        return nullptr;
+    const QString id = channel->categoryId.toString();
+    for (const auto &category : locator<ContentBloc>().state().channelCategories) {
+        if (category && category->id == id)
+            return category;
+    }
+    return nullptr;
+}
+
+void ChannelsScreen::recordRecent(const ChannelModelPtr &channel)
+{
+    if (isPlaceholder(channel))
+        return;
+    const QString selectedTitle = m_selectedCategory ? m_selectedCategory->title : QString();
+    if (!mayRecordRecent(selectedTitle, ownCategoryOf(channel), channel->title.toString()))
+        return;
+    locator<ContentBloc>().watched(ContentsType::channel, channel->id.toString());
+}
+
+QCoro::Task<void> ChannelsScreen::fetchPrograms()
+{
+    if (m_programsLoaded || isPlaceholder(m_selectedChannel))
+        co_return;
+    QPointer<ChannelsScreen> self(this);
+    const ChannelModelPtr channel = m_selectedChannel;
+    QCoro::Task<ProgramGuide> request = locator<ContentRepository>().getPrograms(channel->id.toString());
+    const ProgramGuide guide = co_await request;
+    // Another channel was chosen meanwhile: its own fetch fills the pane.
+    if (!self || self->m_selectedChannel != channel)
+        co_return;
+    if (!guide.isEmpty() && guide.currentProgram) {
+        self->m_programs = programsFromCurrent(guide.programs, guide.currentProgram, 10);
+        self->m_currentProgram = guide.currentProgram;
+        channel->programs = self->m_programs;
+        channel->currentProgram = guide.currentProgram;
+    }
+    self->m_programsLoaded = true;
+    self->updatePreview();
+}
+
+void ChannelsScreen::openCatchUp()
+{
+    if (isPlaceholder(m_selectedChannel) || m_catchUpOpen)
+        return;
+    runCatchUp();
+}
+
+QCoro::Task<void> ChannelsScreen::runCatchUp()
+{
+    Navigator *nav = Navigator::main();
+    if (!nav)
+        co_return;
+    Page *page = new CatchUpScreen(m_selectedChannel);
+    QPointer<ChannelsScreen> self(this);
+    m_catchUpOpen = true;
+    m_playerActive = false;
+    if (m_actions.refresh)
+        m_actions.refresh();
+    QCoro::Task<void> shown = nav->push(page);
+    co_await shown;
+    if (!self)
+        co_return;
+    self->m_catchUpOpen = false;
+    self->m_playerActive = true;
+    if (self->m_actions.refresh)
+        self->m_actions.refresh();
+    self->redraw();
+}
+
+void ChannelsScreen::toggleFavorite()
+{
+    if (isPlaceholder(m_selectedChannel))
+        return;
+    locator<ContentBloc>().liked(ContentsType::channel, m_selectedChannel->id.toString(), !m_selectedChannel->liked);
+    m_reloadNeeded = true;
+}
+
+void ChannelsScreen::dropCategory(int from, int to)
+{
+    if (from <= 2 || to <= 2 || from >= m_categories.size() || to >= m_categories.size() || from == to)
+        return;
+    QStringList shown;
+    for (const auto &category : m_categories)
+        shown.append(category->id);
+    const QStringList order = reorderCategories(m_categoryOrder, shown, from, to);
+    if (order == m_categoryOrder)
+        return;
+    m_categoryOrder = order;
+    locator<StorageRepository>().saveListData(QString::fromLatin1(StorageKeys::categoryOrderChannel), order);
+    m_reloadNeeded = true;
+    selectCategory(to);
+}
+
+// ---------------------------------------------------------------- focus
+
+void ChannelsScreen::focusCategoryRow(int row)
+{
+    if (row < 0 || row >= m_categoryModel->rowCount())
+        return;
+    m_categoryView->setCurrentIndex(m_categoryModel->index(row, 0));
+    m_categoryView->setFocus(Qt::OtherFocusReason);
+}
+
+void ChannelsScreen::focusChannelRow(int row)
+{
+    if (row < 0 || row >= m_channelModel->rowCount())
+        return;
+    m_channelView->setCurrentIndex(m_channelModel->index(row, 0));
+    m_channelView->setFocus(Qt::OtherFocusReason);
+}
+
+void ChannelsScreen::focusPreviewButton(int which)
+{
+    m_buttonFocus = which;
+    updatePreview();
+    if (which >= 0)
+        setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- pointer
+
+void ChannelsScreen::clickCategory(int row)
+{
+    if (row < 0 || row >= m_categories.size())
+        return;
+    const CategoryModelPtr category = m_categories[row];
+    QPointer<ChannelsScreen> self(this);
+    auto go = [self, row] {
+        if (self)
+            self->selectCategory(row);
+    };
+    if (UtilRepository::isAdult(category->title))
+        askPin(this, go);
+    else
+        go();
+}
+
+void ChannelsScreen::clickChannel(int row)
+{
+    if (row < 0 || row >= m_channels.size())
+        return;
+    const ChannelModelPtr channel = m_channels[row];
+    QPointer<ChannelsScreen> self(this);
+    auto go = [self, row] {
+        if (self)
+            self->selectChannel(row);
+    };
+    const QString selectedTitle = m_selectedCategory ? m_selectedCategory->title : QString();
+    // The channel already previewed was unlocked to get there.
+    if (row != m_channelIndex && channelNeedsPin(selectedTitle, ownCategoryOf(channel), channel->title.toString()))
+        askPin(this, go);
+    else
+        go();
+}
+
+// ---------------------------------------------------------------- keys
+
+void ChannelsScreen::keyCategoryStep(int delta)
+{
+    int target = m_categoryIndex == -1 ? 0 : m_categoryIndex + delta;
+    if (target < 0 || target >= m_categories.size())
+        return;
+    QPointer<ChannelsScreen> self(this);
+    auto go = [self, target] {
+        if (self)
+            self->selectCategory(target, true);
+    };
+    if (UtilRepository::isAdult(m_categories[target]->title))
+        askPin(this, go);
+    else
+        go();
+}
+
+void ChannelsScreen::keyChannelStep(int delta)
+{
+    int target = m_channelIndex == -1 ? 0 : m_channelIndex + delta;
+    if (target < 0 || target >= m_channels.size())
+        return;
+    QPointer<ChannelsScreen> self(this);
+    auto go = [self, target] {
+        if (self)
+            self->selectChannel(target);
+    };
+    const QString selectedTitle = m_selectedCategory ? m_selectedCategory->title : QString();
+    if (!UtilRepository::isAdult(selectedTitle) && UtilRepository::isAdult(m_channels[target]->title.toString()))
+        askPin(this, go);
+    else
+        go();
+}
+
+void ChannelsScreen::keyChannelAt()
+{
+    const int target = m_channelIndex < 0 ? 0 : m_channelIndex;
+    if (target >= m_channels.size())
+        return;
+    // Playing the previewed channel full-window needs no PIN: it was unlocked to preview it.
+    if (target == m_channelIndex) {
+        selectChannel(target);
+        return;
+    }
+    keyChannelStep(target - m_channelIndex);
+}
+
+bool ChannelsScreen::focusCheck()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool inside = focus && (focus == this || isAncestorOf(focus));
+    if (inside)
+        return true;
+    if (m_categoryPaneActive)
+        focusCategoryRow(m_categoryIndex < 0 ? 0 : m_categoryIndex);
+    else
+        focusChannelRow(m_channelIndex < 0 ? 0 : m_channelIndex);
+    return false;
+}
+
+bool ChannelsScreen::handleKey(QKeyEvent *event)
+{
+    KeyAction action = keyActionOf(event);
+    if (action == KeyAction::Other || action == KeyAction::Tab)
+        return false;
+    if (event->isAutoRepeat())
+        return true;
+    keyActionIsRtlSwapped(this, action, &action);
+
+    if (m_fullWindow) {
+        // The player's own controls handle full-window keys; Escape leaves when it is not there.
+        if (action == KeyAction::Back) {
+            leaveFullWindow();
+            return true;
+        }
+        return false;
+    }
+    if (action == KeyAction::Back) {
+        if (m_listMode) {
+            m_listMode = false;
+            if (m_actions.back)
+                m_actions.back();
+        }
+        return true;
+    }
+    if (m_stack->currentWidget() != m_listsPage)
+        return false;
+
+    if (m_buttonFocus >= 0) {
+        switch (action) {
+        case KeyAction::Left:
+            if (m_buttonFocus == 0) {
+                focusPreviewButton(-1);
+                focusChannelRow(m_channelIndex < 0 ? 0 : m_channelIndex);
+            } else {
+                focusPreviewButton(0);
+            }
+            break;
+        case KeyAction::Right:
+            focusPreviewButton(1);
+            break;
+        case KeyAction::Enter:
+            if (m_buttonFocus == 0)
+                openCatchUp();
+            else
+                toggleFavorite();
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    if (m_categoryPaneActive) {
+        switch (action) {
+        case KeyAction::Down:
+            keyCategoryStep(+1);
+            break;
+        case KeyAction::Up:
+            keyCategoryStep(-1);
+            break;
+        case KeyAction::Right:
+            keyChannelAt();
+            break;
+        case KeyAction::Enter:
+            focusCheck();
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    switch (action) {
+    case KeyAction::Down:
+        keyChannelStep(+1);
+        break;
+    case KeyAction::Up:
+        keyChannelStep(-1);
+        break;
+    case KeyAction::Left:
+        selectCategory(m_categoryIndex < 0 ? 0 : m_categoryIndex, true);
+        break;
+    case KeyAction::Right:
+        // Beyond the table: the preview's buttons are reachable from the keyboard too.
+        if (!isPlaceholder(m_selectedChannel))
+            focusPreviewButton(0);
+        break;
+    case KeyAction::Enter:
+        if (focusCheck())
+            keyChannelAt();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void ChannelsScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool ChannelsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_categoryView || watched == m_channelView)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (handleKey(key))
+            return true;
+        // Tab and other keys go up to the shell.
+        if (keyActionOf(key) == KeyAction::Tab || keyActionOf(key) == KeyAction::Other) {
+            key->ignore();
+            QApplication::sendEvent(this, key);
+            return true;
+        }
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == m_categorySearch->field()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const KeyAction action = keyActionOf(key);
+        // Up and Down leave the field for the lists.
+        if (action == KeyAction::Up || action == KeyAction::Down) {
+            handleKey(key);
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_categoryView->viewport() && categoryDragFilter(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- category drag
+
+bool ChannelsScreen::categoryDragFilter(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const int row = m_categoryView->indexAt(mouse->position().toPoint()).row();
+        if (row > 2) {
+            m_pressRow = row;
+            m_pressPos = mouse->position().toPoint();
+            m_pressTimer.start();
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_draggedCategory && m_dragImage) {
+            const QPoint global = m_categoryView->viewport()->mapTo(this, mouse->position().toPoint());
+            m_dragImage->move(m_dragImage->x(), global.y() - m_dragImage->height() / 2);
+            return true;
+        }
+        if (m_pressTimer.isActive() && (mouse->position().toPoint() - m_pressPos).manhattanLength() > 12)
+            m_pressTimer.stop();
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        m_pressTimer.stop();
+        if (m_draggedCategory) {
+            finishDrag(true, static_cast<QMouseEvent *>(event)->position().toPoint());
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void ChannelsScreen::startDrag()
+{
+    if (m_pressRow <= 2 || m_pressRow >= m_categories.size())
+        return;
+    m_draggedCategory = m_categories[m_pressRow];
+    const QRect rowRect = m_categoryView->visualRect(m_categoryModel->index(m_pressRow, 0));
+    QPixmap image = m_categoryView->viewport()->grab(rowRect);
+    const int maxWidth = std::max(100, window()->width() / 4);
+    const int width = std::clamp(image.width(), 100, maxWidth);
+    image = image.scaled(width, std::max(50, image.height()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_categoryModel->setDragged(m_pressRow);
+    m_dragImage = new QLabel(this);
+    m_dragImage->setPixmap(image);
+    m_dragImage->resize(image.size());
+    const QPoint topLeft = m_categoryView->viewport()->mapTo(this, rowRect.topLeft());
+    m_dragImage->move(topLeft);
+    m_dragImage->show();
+    m_dragImage->raise();
+}
+
+void ChannelsScreen::finishDrag(bool drop, const QPoint &viewportPos)
+{
+    const int from = m_pressRow;
+    const int to = m_categoryView->indexAt(viewportPos).row();
+    m_draggedCategory.reset();
+    m_categoryModel->setDragged(-1);
+    delete m_dragImage;
+    m_dragImage = nullptr;
+    m_pressRow = -1;
+    if (drop && to > 2)
+        dropCategory(from, to);
+}

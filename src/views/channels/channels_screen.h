@@ -1,0 +1,171 @@
+#pragma once
+
+#include "blocs/content/channel_list_rules.h"
+#include "models/category_model.h"
+#include "models/channel_model.h"
+#include "models/program_model.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class CategoryListModel;
+class ChannelListModel;
+class MarqueeListView;
+class PlayerEngine;
+class PreviewPane;
+class QLabel;
+class QStackedLayout;
+class SearchView;
+
+// The live TV body of the contents shell: categories (with their own search field), the
+// channels of the selected category, and a preview of the selected channel with its programmes,
+// catch-up and favourite buttons. Selecting the previewed channel again plays it full-window;
+// there the player's skip zaps to the neighbours. Adult names are behind the parental PIN.
+//
+// The lists come from the content state through ChannelListRules; the selection indexes live in
+// the content state, the screen keeps copies. Lifetime: owned by the shell; the engine it is
+// given belongs to the shell and outlives it.
+class ChannelsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(bool)> fullWindowChanged;
+        std::function<void()> back;
+        std::function<void()> refresh;
+        std::function<void(bool)> pictureModeChanged;
+    };
+
+    // Asks for the parental PIN and runs the action after the right one (context: the asking
+    // widget). Tests install their own; the program uses the utility service's prompt.
+    using PinPrompt = std::function<void(QWidget *context, std::function<void()> action)>;
+    static void setPinPrompt(PinPrompt prompt);
+    static void askPin(QWidget *context, std::function<void()> action);
+
+    ChannelsScreen(PlayerEngine *player, Actions actions, QWidget *parent = nullptr);
+    ~ChannelsScreen() override;
+
+    // --- state, for the shell and tests
+    const CategoryModelList &categories() const { return m_categories; }
+    const ChannelModelList &channels() const { return m_channels; }
+    CategoryModelPtr selectedCategory() const { return m_selectedCategory; }
+    ChannelModelPtr selectedChannel() const { return m_selectedChannel; }
+    const ProgramModelList &programs() const { return m_programs; }
+    ProgramModelPtr currentProgram() const { return m_currentProgram; }
+    bool programsLoaded() const { return m_programsLoaded; }
+    int categoryIndex() const { return m_categoryIndex; }
+    int channelIndex() const { return m_channelIndex; }
+    bool isCategoryPaneActive() const { return m_categoryPaneActive; }
+    bool isFullWindow() const { return m_fullWindow; }
+    bool isListMode() const { return m_listMode; }
+    bool isPlayerActive() const { return m_playerActive; }
+    MarqueeListView *categoryList() const { return m_categoryView; }
+    MarqueeListView *channelList() const { return m_channelView; }
+    SearchView *categorySearch() const { return m_categorySearch; }
+    // The catch-up (0) and favourite (1) buttons of the preview.
+    QWidget *previewButton(int which) const;
+    // Where the channel player goes: the preview pane or the whole screen.
+    QWidget *playerSlot() const;
+
+    // --- what the rows, keys and player do
+    void selectCategory(int index, bool scrollTo = false);
+    void selectChannel(int index);
+    void zap(bool next);
+    void leaveFullWindow();
+    void openCatchUp();
+    void toggleFavorite();
+    // Drops the category row `from` on the row `to` (rows above 2 only).
+    void dropCategory(int from, int to);
+    // The key table of both panes; true when the key was used.
+    bool handleKey(QKeyEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildUi();
+    void onStateChanged();
+    void redraw();
+    bool recompute();
+    void syncModels();
+    void updatePreview();
+    void afterFirstLayout();
+    QCoro::Task<void> fetchPrograms();
+    void recordRecent(const ChannelModelPtr &channel);
+    CategoryModelPtr ownCategoryOf(const ChannelModelPtr &channel) const;
+    void focusCategoryRow(int row);
+    void focusChannelRow(int row);
+    void focusPreviewButton(int which);
+    void scrollNear(MarqueeListView *view, int row, int threshold);
+    void keyCategoryStep(int delta);
+    void keyChannelStep(int delta);
+    void keyChannelAt();
+    void clickCategory(int row);
+    void clickChannel(int row);
+    bool focusCheck();
+    void setFullWindowLayout(bool full);
+    QCoro::Task<void> runCatchUp();
+    bool categoryDragFilter(QEvent *event);
+    void startDrag();
+    void finishDrag(bool drop, const QPoint &viewportPos);
+
+    QPointer<PlayerEngine> m_player;
+    Actions m_actions;
+    std::shared_ptr<const ChannelListRules::ChannelIndex> m_index;
+
+    CategoryModelList m_categories;
+    ChannelModelList m_channels;
+    QStringList m_categoryOrder;
+    CategoryModelPtr m_selectedCategory;
+    ChannelModelPtr m_selectedChannel;
+    CategoryModelPtr m_draggedCategory;
+    ProgramModelList m_programs;
+    ProgramModelPtr m_currentProgram;
+    QSet<QString> m_hiddenCategoryIds;
+    QString m_sortType;
+    QString m_searchTitle;
+    QString m_categorySearchTitle;
+    int m_categoryIndex = -1;
+    int m_channelIndex = -1;
+    int m_buttonFocus = -1;
+
+    bool m_categoryPaneActive = true;
+    bool m_fullWindow = false;
+    bool m_listMode = true;
+    bool m_playerActive = true;
+    bool m_programsLoaded = false;
+    bool m_firstLoad = true;
+    bool m_reloadNeeded = true;
+    bool m_firstLayoutDone = false;
+    bool m_catchUpOpen = false;
+    bool m_announceFirstChannel = false;
+
+    // Long press and drag of a category row.
+    QTimer m_pressTimer;
+    int m_pressRow = -1;
+    QPoint m_pressPos;
+    QLabel *m_dragImage = nullptr;
+
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_noContent = nullptr;
+    QWidget *m_listsPage = nullptr;
+    QWidget *m_fullPage = nullptr;
+    SearchView *m_categorySearch = nullptr;
+    MarqueeListView *m_categoryView = nullptr;
+    MarqueeListView *m_channelView = nullptr;
+    CategoryListModel *m_categoryModel = nullptr;
+    ChannelListModel *m_channelModel = nullptr;
+    PreviewPane *m_preview = nullptr;
+};

@@ -1,0 +1,257 @@
+#include "live_test_env.h"
+
+#include "shared/widgets/normal_input_widget.h"
+#include "views/channels/channel_list_models.h"
+
+#include <QLineEdit>
+#include <QListView>
+
+namespace {
+
+class ChannelsScreenTest : public LiveTestBase
+{
+protected:
+    void SetUp() override
+    {
+        LiveTestBase::SetUp();
+        load({makeCategory("recent", "recent"), makeCategory("all", "all"), makeCategory("favorites", "favorites"),
+              makeCategory("10", "News"), makeCategory("20", "XXX Premium"), makeCategory("30", "Sussex")},
+             {makeChannel("1", "CNN", "10", true), makeChannel("2", "Adult Gold", "10"), makeChannel("3", "BBC", "10"),
+              makeChannel("4", "Hot One", "20"), makeChannel("5", "Hot Two", "20"), makeChannel("6", "Sussex Live", "30")});
+    }
+
+    void open()
+    {
+        ChannelsScreen::Actions actions;
+        actions.fullWindowChanged = [this](bool full) { fullWindowCalls.append(full); };
+        actions.back = [this] { ++backCalls; };
+        m_screen = new ChannelsScreen(nullptr, actions, m_window.get());
+        m_screen->resize(m_window->size());
+        m_screen->show();
+        QTest::qWait(10);
+    }
+
+    void press(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (!target || !(target == m_screen || m_screen->isAncestorOf(target)))
+            target = m_screen;
+        QTest::keyClick(target, key);
+        // People do not type faster than the screen moves its focus (50 ms after a selection).
+        testsupport::spin(120);
+    }
+
+    QString selectedChannelId() const { return m_screen->selectedChannel()->id.toString(); }
+    QStringList watched() { return env.items("watched-channels"); }
+
+    ChannelsScreen *m_screen = nullptr;
+    QList<bool> fullWindowCalls;
+    int backCalls = 0;
+};
+
+} // namespace
+
+TEST_F(ChannelsScreenTest, FirstEntrySelectsAllAndPreviewsItsFirstChannel)
+{
+    open();
+    EXPECT_EQ(m_screen->categoryIndex(), 1);
+    EXPECT_EQ(m_screen->selectedCategory()->id, QStringLiteral("all"));
+    EXPECT_EQ(m_screen->channels().size(), 6);
+    EXPECT_EQ(m_screen->channelIndex(), 0);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("1"));
+    EXPECT_EQ(m_screen->categoryList()->model()->rowCount(), 6);
+    EXPECT_EQ(m_screen->categoryList()->model()->index(4, 0).data(CategoryListModel::CountRole).toInt(), 2);
+}
+
+TEST_F(ChannelsScreenTest, OnlyOneCategoryIsSelectedByItself)
+{
+    load({makeCategory("10", "News")}, {makeChannel("1", "CNN", "10")});
+    open();
+    EXPECT_EQ(m_screen->categoryIndex(), 0);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("1"));
+}
+
+TEST_F(ChannelsScreenTest, CategoryPaneKeysAndThePin)
+{
+    open();
+    // From "all" (1): Down favourites, Down News, Down "XXX Premium" (PIN), Down "Sussex" (none).
+    const struct {
+        Qt::Key key;
+        bool answer;
+        int expectedIndex;
+        int expectedAsks;
+        const char *what;
+    } steps[] = {
+        {Qt::Key_Down, true, 2, 0, "favourites need no PIN"},
+        {Qt::Key_Down, true, 3, 0, "News needs no PIN"},
+        {Qt::Key_Down, false, 3, 1, "XXX Premium asks; a refused PIN leaves the selection"},
+        {Qt::Key_Down, true, 4, 2, "XXX Premium asks again and opens"},
+        {Qt::Key_Down, true, 5, 2, "Sussex does not ask"},
+        {Qt::Key_Down, true, 5, 2, "past the end nothing happens"},
+        {Qt::Key_Up, true, 4, 3, "back up onto XXX Premium asks"},
+        {Qt::Key_Left, true, 4, 3, "Left does nothing in the category pane"},
+    };
+    for (const auto &s : steps) {
+        pinAnswer = s.answer;
+        press(s.key);
+        EXPECT_EQ(m_screen->categoryIndex(), s.expectedIndex) << s.what;
+        EXPECT_EQ(pinAsks, s.expectedAsks) << s.what;
+        EXPECT_TRUE(m_screen->isCategoryPaneActive()) << s.what;
+    }
+    // Inside the unlocked category its channels need no second PIN.
+    press(Qt::Key_Right);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("4"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("5"));
+    EXPECT_EQ(pinAsks, 3);
+    EXPECT_FALSE(m_screen->isCategoryPaneActive());
+}
+
+TEST_F(ChannelsScreenTest, ChannelPaneKeysPreviewThenPlayFullWindow)
+{
+    open();
+    press(Qt::Key_Right); // channel 0 is already previewed: Right plays it full-window
+    ASSERT_EQ(fullWindowCalls, (QList<bool>{true}));
+    EXPECT_TRUE(m_screen->isFullWindow());
+    EXPECT_EQ(watched(), (QStringList{"1"}));
+    press(Qt::Key_Escape); // leaves full-window, not the page
+    EXPECT_EQ(fullWindowCalls, (QList<bool>{true, false}));
+    EXPECT_FALSE(m_screen->isFullWindow());
+    EXPECT_EQ(backCalls, 0);
+
+    // In "all", "Adult Gold" asks for the PIN by its name.
+    pinAnswer = false;
+    press(Qt::Key_Down);
+    EXPECT_EQ(pinAsks, 1);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("1"));
+    pinAnswer = true;
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("2"));
+    EXPECT_EQ(m_screen->channelIndex(), 1);
+    // Enter on the previewed channel plays it full-window; its adult name keeps it out of recent.
+    press(Qt::Key_Return);
+    EXPECT_TRUE(m_screen->isFullWindow());
+    EXPECT_EQ(watched(), (QStringList{"1"}));
+}
+
+TEST_F(ChannelsScreenTest, LeftThenRightPlaysTheStillSelectedChannel)
+{
+    open();
+    press(Qt::Key_Right);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    pinAnswer = true;
+    ASSERT_EQ(selectedChannelId(), QStringLiteral("2"));
+    press(Qt::Key_Left);
+    EXPECT_TRUE(m_screen->isCategoryPaneActive());
+    press(Qt::Key_Right);
+    EXPECT_TRUE(m_screen->isFullWindow());
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("2"));
+}
+
+TEST_F(ChannelsScreenTest, ZappingStopsAtTheEndsAndRecordsAdultChannelsWithoutPin)
+{
+    open();
+    m_screen->zap(false);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("1")) << "no wrap-around at the first";
+    m_screen->zap(true);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("2"));
+    EXPECT_EQ(pinAsks, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched() == QStringList{"2"}; }));
+    for (int i = 0; i < 10; ++i)
+        m_screen->zap(true);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("6"));
+    EXPECT_EQ(bloc().state().selectedChannelIndex, 5);
+}
+
+TEST_F(ChannelsScreenTest, MouseRulesForCategoriesAndChannels)
+{
+    open();
+    QListView *categories = m_screen->categoryList();
+    QListView *channels = m_screen->channelList();
+    auto click = [](QListView *view, int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    };
+    click(categories, 4); // XXX Premium
+    EXPECT_EQ(pinAsks, 1);
+    EXPECT_EQ(m_screen->categoryIndex(), 4);
+    click(channels, 1); // its channels need no second PIN
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("5"));
+    EXPECT_EQ(pinAsks, 1);
+    click(channels, 1); // a second click plays full-window
+    EXPECT_TRUE(m_screen->isFullWindow());
+    m_screen->leaveFullWindow();
+
+    click(categories, 1); // all
+    click(channels, 3); // "Hot One" of the adult category asks by its own category
+    EXPECT_EQ(pinAsks, 2);
+    click(channels, 2); // BBC
+    EXPECT_EQ(pinAsks, 2);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("3"));
+}
+
+TEST_F(ChannelsScreenTest, SearchFilteringToNothingKeepsThePreview)
+{
+    open();
+    bloc().searchTitle(true, QStringLiteral("bb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen->channels().size() == 1; }));
+    EXPECT_EQ(m_screen->channels().first()->id.toString(), QStringLiteral("3"));
+    bloc().searchTitle(true, QStringLiteral("nothing like this"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen->channels().isEmpty(); }));
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("1"));
+    EXPECT_EQ(m_screen->channelList()->model()->rowCount(), 0);
+}
+
+TEST_F(ChannelsScreenTest, HiddenCategoriesAreLeftOutButTheirChannelsStayInAll)
+{
+    env.storage().saveStringData(QStringLiteral("locked-channels"), QStringLiteral("20"));
+    open();
+    EXPECT_EQ(m_screen->categories().size(), 5);
+    EXPECT_EQ(m_screen->channels().size(), 6);
+}
+
+TEST_F(ChannelsScreenTest, DroppingACategorySavesTheOrderAndSelectsTheTarget)
+{
+    open();
+    m_screen->dropCategory(3, 5);
+    EXPECT_EQ(env.data("category-order-channel"), QStringLiteral("recent,all,favorites,20,30,10"));
+    EXPECT_EQ(m_screen->categoryIndex(), 5);
+    EXPECT_EQ(m_screen->selectedCategory()->id, QStringLiteral("10"));
+    m_screen->dropCategory(1, 4); // the fixed categories do not move
+    EXPECT_EQ(env.data("category-order-channel"), QStringLiteral("recent,all,favorites,20,30,10"));
+}
+
+TEST_F(ChannelsScreenTest, FavouriteButtonTogglesTheMark)
+{
+    open();
+    m_screen->toggleFavorite();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen->selectedChannel()->liked; }));
+    EXPECT_EQ(env.items("favorite-channels"), (QStringList{"1"}));
+    m_screen->toggleFavorite();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_screen->selectedChannel()->liked; }));
+}
+
+TEST_F(ChannelsScreenTest, EscapeInTheListsRunsBackOnce)
+{
+    open();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(backCalls, 1);
+    EXPECT_FALSE(m_screen->isListMode());
+}
+
+TEST_F(ChannelsScreenTest, LoadingAndEmptyStates)
+{
+    ContentState state = bloc().state();
+    state.status = ContentProcessStatus::LOADING;
+    state.channels = {};
+    m_bloc->set(state);
+    open();
+    EXPECT_TRUE(m_screen->channels().isEmpty());
+    state.status = ContentProcessStatus::LOADED;
+    m_bloc->set(state);
+    EXPECT_TRUE(m_screen->channels().isEmpty());
+    load({makeCategory("all", "all")}, {makeChannel("1", "CNN", "10")});
+    EXPECT_EQ(m_screen->channels().size(), 1);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("1"));
+}
