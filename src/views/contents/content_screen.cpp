@@ -14,6 +14,7 @@
 #include "shared/widgets/normal_input_widget.h"
 #include "views/contents/card_models.h"
 #include "views/contents/card_view.h"
+#include "views/channels/channel_list_models.h"
 #include "views/contents/vod_routes.h"
 #include "views/widgets/no_connect_view.h"
 
@@ -41,110 +42,7 @@ QString orderText(int index)
     return appLocalizations().text(QString::fromLatin1(orderKeys[std::clamp(index, 0, 4)]));
 }
 
-// One category row: name, count, highlight.
-class CategoryDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(200, 52); }
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(option.rect).adjusted(4, 3, -4, -3);
-        const bool selected = index.data(CategoryListModel::SelectedRole).toBool();
-        const bool active = index.data(CategoryListModel::ActiveRole).toBool();
-        const bool hover = option.state & QStyle::State_MouseOver;
-        p->setPen(Qt::NoPen);
-        p->setBrush(selected ? QColor(255, 255, 255, 60) : hover ? QColor(255, 255, 255, 36) : QColor(255, 255, 255, 18));
-        p->drawRoundedRect(r, 8, 8);
-        if (selected && active) {
-            p->setPen(QPen(AppStyle::focusColor, 2));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(r, 8, 8);
-        }
-        QFont font = option.font;
-        font.setPixelSize(17);
-        font.setBold(selected);
-        p->setFont(font);
-        const QString count = QString::number(index.data(CategoryListModel::CountRole).toInt());
-        const QFontMetrics fm(font);
-        const int countW = fm.horizontalAdvance(count) + 14;
-        const bool rtl = option.direction == Qt::RightToLeft;
-        QRectF textBox = r.adjusted(12, 0, -12 - countW, 0);
-        QRectF countBox(r.right() - 8 - countW, r.top(), countW, r.height());
-        if (rtl) {
-            textBox = r.adjusted(12 + countW, 0, -12, 0);
-            countBox.moveLeft(r.left() + 8);
-        }
-        p->setPen(selected ? AppStyle::focusColor : QColor(Qt::white));
-        p->drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                    fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(textBox.width())));
-        p->setPen(AppStyle::dimTextColor);
-        p->drawText(countBox, Qt::AlignCenter, count);
-        p->restore();
-    }
-};
-
 } // namespace
-
-// ---------------------------------------------------------------- CategoryListModel
-
-void CategoryListModel::setCategories(const CategoryModelList &categories, const QHash<QString, int> &counts)
-{
-    beginResetModel();
-    m_categories = categories;
-    m_counts = counts;
-    endResetModel();
-}
-
-void CategoryListModel::setSelection(int index, bool active)
-{
-    m_selected = index;
-    m_active = active;
-    if (!m_categories.isEmpty())
-        emit dataChanged(this->index(0), this->index(int(m_categories.size()) - 1));
-}
-
-int CategoryListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_categories.size());
-}
-
-QVariant CategoryListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_categories.size())
-        return {};
-    const auto &category = m_categories[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return label(category);
-    case CountRole:
-        return m_counts.value(category->id);
-    case SelectedRole:
-        return index.row() == m_selected;
-    case ActiveRole:
-        return m_active;
-    default:
-        return {};
-    }
-}
-
-QString CategoryListModel::label(const CategoryModelPtr &category)
-{
-    if (!category)
-        return QString();
-    const auto &l10n = appLocalizations();
-    if (category->id == QLatin1String("all"))
-        return l10n.text(u"default_Category");
-    if (category->id == QLatin1String("recent"))
-        return l10n.text(u"recently_viewed");
-    if (category->id == QLatin1String("continue-watching"))
-        return l10n.text(u"resume_to_watch");
-    if (category->id == QLatin1String("favorites"))
-        return l10n.text(u"favorite");
-    return category->title;
-}
 
 // ---------------------------------------------------------------- ContentScreen
 
@@ -189,10 +87,10 @@ void ContentScreen::buildUi()
     options.hint = appLocalizations().text(u"search_category");
     m_categorySearch = new SearchView(options, pane);
     paneLayout->addWidget(m_categorySearch);
-    m_categoryList = new QListView(pane);
+    m_categoryList = new MarqueeListView(pane);
     m_categoryModel = new CategoryListModel(m_categoryList);
     m_categoryList->setModel(m_categoryModel);
-    m_categoryList->setItemDelegate(new CategoryDelegate(m_categoryList));
+    m_categoryList->setItemDelegate(new CategoryItemDelegate(m_categoryList));
     m_categoryList->setFrameShape(QFrame::NoFrame);
     m_categoryList->setAttribute(Qt::WA_TranslucentBackground);
     m_categoryList->viewport()->setAutoFillBackground(false);
@@ -342,8 +240,12 @@ void ContentScreen::recompute()
     } else {
         m_selectedCategory.reset();
     }
-    m_categoryModel->setCategories(m_categories, GridRules::categoryCounts(contents, m_categories));
-    m_categoryModel->setSelection(m_categoryIndex, m_categoryPaneActive);
+    const QHash<QString, int> counts = GridRules::categoryCounts(contents, m_categories);
+    std::vector<int> countList;
+    for (const auto &category : m_categories)
+        countList.push_back(counts.value(category->id));
+    m_categoryModel->setCategories(m_categories, countList);
+    m_categoryModel->setSelected(m_categoryIndex, m_categoryPaneActive);
     m_gridModel->setRows(contents, m_rows, !series);
     if (m_contentIndex >= int(m_rows.size()))
         m_contentIndex = -1;
@@ -356,7 +258,7 @@ QString ContentScreen::headingText() const
 {
     if (m_categories.isEmpty() || !m_selectedCategory)
         return QString();
-    return CategoryListModel::label(m_selectedCategory) + QStringLiteral("(") + QString::number(m_rows.size())
+    return CategoryListModel::labelOf(*m_selectedCategory) + QStringLiteral("(") + QString::number(m_rows.size())
         + QStringLiteral(")");
 }
 
@@ -436,7 +338,7 @@ void ContentScreen::selectTile(int index)
         return;
     m_contentIndex = index;
     m_categoryPaneActive = false;
-    m_categoryModel->setSelection(m_categoryIndex, false);
+    m_categoryModel->setSelected(m_categoryIndex, false);
     m_grid->setSelected(index, true);
     focusLater(m_grid);
 }

@@ -5,8 +5,8 @@
 #include "models/category_model.h"
 #include "models/content_model.h"
 #include "models/contents_type.h"
+#include "views/contents_screen/contents_screen.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,36 +21,16 @@ class CardView;
 class ContentCardModel;
 class NormalBtn;
 class QLabel;
-class QListView;
+class MarqueeListView;
+class CategoryListModel;
 class QStackedWidget;
 class SearchView;
-
-// Categories with their counts, for the category pane.
-class CategoryListModel : public QAbstractListModel
-{
-    Q_OBJECT
-public:
-    enum Roles { CountRole = Qt::UserRole + 1, SelectedRole, ActiveRole };
-    using QAbstractListModel::QAbstractListModel;
-    void setCategories(const CategoryModelList &categories, const QHash<QString, int> &counts);
-    void setSelection(int index, bool active);
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    // The label of a category: the localized name of the synthetic ones, else its title.
-    static QString label(const CategoryModelPtr &category);
-
-private:
-    CategoryModelList m_categories;
-    QHash<QString, int> m_counts;
-    int m_selected = -1;
-    bool m_active = true;
-};
 
 // The movies or series body of the contents shell: categories with a category search on the
 // left, the poster grid of the selected category on the right with its order and heading.
 // It reads the content state and keeps its own selection; titles and categories whose names look
 // adult are behind the PIN. Works standalone (tests host it in any page).
-class ContentScreen : public QWidget
+class ContentScreen : public QWidget, public ContentsTab
 {
     Q_OBJECT
 public:
@@ -60,6 +40,11 @@ public:
     // The shell switched between movies and series: same screen, reset for the new type.
     void setContentType(ContentsType contentType);
     ContentsType contentType() const { return m_contentType; }
+    bool switchContentType(ContentsType type) override
+    {
+        setContentType(type);
+        return true;
+    }
 
     // For tests and the shell.
     int categoryIndex() const { return m_categoryIndex; }
@@ -73,7 +58,7 @@ public:
     ContentModelList shownContents() const;
     QString headingText() const;
     CardView *grid() const { return m_grid; }
-    QListView *categoryList() const { return m_categoryList; }
+    MarqueeListView *categoryList() const { return m_categoryList; }
     SearchView *categorySearch() const { return m_categorySearch; }
 
     void selectCategory(int index, bool resetTiles = true);
@@ -127,7 +112,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QWidget *m_body = nullptr;
     SearchView *m_categorySearch = nullptr;
-    QListView *m_categoryList = nullptr;
+    MarqueeListView *m_categoryList = nullptr;
     CategoryListModel *m_categoryModel = nullptr;
     NormalBtn *m_orderBtn = nullptr;
     QLabel *m_heading = nullptr;

@@ -3,7 +3,12 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/page.h"
 #include "views/contents/content_detail_screen.h"
+#include "views/contents/content_screen.h"
 #include "views/contents/series_detail_screen.h"
+#include "views/contents_screen/contents_screen.h"
+#include "repositories/util/util_repository.h"
+#include "shared/config/app_values.h"
+#include "shared/config/service_registry.h"
 #include "views/search/search_screen.h"
 
 #include <QPointer>
@@ -45,7 +50,11 @@ void setLiveMaker(LiveMaker maker)
 
 Page *liveChannels()
 {
-    return liveMaker() ? liveMaker()() : nullptr;
+    if (liveMaker())
+        return liveMaker()();
+    auto *page = new ContentsScreen(ContentsType::channel);
+    AppValues::channelAutoPlay = true; // the pre-selected channel plays at once
+    return page;
 }
 
 void setPinPrompt(PinPrompt prompt)
@@ -55,8 +64,11 @@ void setPinPrompt(PinPrompt prompt)
 
 QCoro::Task<bool> askPin(QWidget *context)
 {
-    if (!pinPrompt())
-        co_return false; // no prompt: a guarded title stays closed
+    if (!pinPrompt()) {
+        QCoro::Task<bool> shown = locator<UtilRepository>().showLockAlert();
+        const bool open = co_await shown;
+        co_return open;
+    }
     QCoro::Task<bool> asked = pinPrompt()(context);
     const bool ok = co_await asked;
     co_return ok;
@@ -80,6 +92,19 @@ Page *castMovies(const CastModelPtr &cast)
 Page *search(bool favorites, const QString &query)
 {
     return new SearchScreen(favorites, query);
+}
+
+void install()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (ContentsType type : {ContentsType::movie, ContentsType::series}) {
+        ContentsScreen::setTabCreator(type, [](const ContentsTabHost &host) -> QWidget * {
+            return new ContentScreen(host.type, host.goBack);
+        });
+    }
 }
 
 QCoro::Task<void> push(QWidget *from, Page *page)

@@ -39,6 +39,9 @@ Page *seriesDetail(ContentsType kind, const ContentModelPtr &content);
 Page *castMovies(const CastModelPtr &cast);
 Page *search(bool favorites, const QString &query);
 
+// Hooks the grid into the contents shell and the search page into the page factory's routes.
+void install();
+
 // Pushes on the page's navigator and completes when the page closes (at once for nullptr).
 QCoro::Task<void> push(QWidget *from, Page *page);
 
