@@ -1,5 +1,6 @@
 #include "views/page_factory.h"
 
+#include "views/contents/player_screen.h"
 #include "views/contents/vod_routes.h"
 #include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
@@ -23,6 +24,18 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
          }},
         {PageKind::Search, [](const PageRoute &route) -> Page * { return VodRoutes::search(route.favorites, QString()); }},
         {PageKind::Reply, [](const PageRoute &) -> Page * { return new ReplyScreen(); }},
+        {PageKind::Player, [](const PageRoute &route) -> Page * {
+             switch (route.type) {
+             case ContentsType::file:
+                 return route.path.isEmpty() ? nullptr : PlayerScreen::forFile(route.path);
+             case ContentsType::movie:
+                 return route.content ? PlayerScreen::forMovie(route.content) : nullptr;
+             case ContentsType::episod:
+                 return route.episod ? PlayerScreen::forEpisod(route.episod) : nullptr;
+             default:
+                 return nullptr;
+             }
+         }},
     };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/content_model.h"
 #include "models/contents_type.h"
+#include "models/episod_model.h"
 
 #include <QString>
 
@@ -17,7 +19,7 @@ enum class PageKind {
     Search,     // `favorites` selects the favourites mode
     Playlists,
     Setting,
-    Player,     // plays `path` as `type` (file for a local file)
+    Player,     // plays `type`: file (`path`), movie (`content`) or episod (`episod`)
 };
 
 struct PageRoute {
@@ -31,6 +33,8 @@ struct PageRoute {
     ContentsType type = ContentsType::none;
     bool favorites = false;
     QString path;
+    ContentModelPtr content;  // the movie for Player
+    EpisodModelPtr episod;    // the episode for Player
 };
 
 // The one place that turns a route into a page, so that pages never include each other.

@@ -1,5 +1,9 @@
 #include "repositories/player/player_rules.h"
 
+#include "repositories/util/util_repository.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -48,6 +52,66 @@ int neighbourIndex(int count, int current, bool next)
         return -1;
     const int target = next ? current + 1 : current - 1;
     return target >= 0 && target < count ? target : -1;
+}
+
+QStringList videoFilesBeside(const QString &path)
+{
+    const QFileInfo file(path);
+    QDir dir = file.absoluteDir();
+    if (!dir.exists())
+        return {};
+    QStringList files;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile() && UtilRepository::isVideoFile(entry.fileName()))
+            files.append(entry.absoluteFilePath());
+    }
+    std::stable_sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        const int order = compareNames(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+        return order != 0 ? order < 0 : a < b;
+    });
+    return files;
+}
+
+int compareNames(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            // Runs of digits compare by value: leading zeros dropped, then length, then digits.
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a.at(si) == u'0')
+                ++si;
+            while (sj + 1 < ej && b.at(sj) == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            const int digits = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+            if (digits != 0)
+                return digits < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int chars = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive);
+        if (chars != 0)
+            return chars < 0 ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) == (b.size() - j) ? 0 : (a.size() - i < b.size() - j ? -1 : 1);
+}
+
+int indexOfPath(const QStringList &files, const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return int(files.indexOf(absolute));
 }
 
 static std::optional<qint64> seconds(const QString &text)

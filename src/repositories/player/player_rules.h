@@ -37,6 +37,16 @@ bool removeNearEnd(double durationSeconds, double positionSeconds);
 // not among them.
 int neighbourIndex(int count, int current, bool next);
 
+// The video files in the folder of a local file (not folders; extensions by
+// UtilRepository::isVideoFile), as absolute paths in name order with numbers compared by value
+// ("Part 2" before "Part 10"), the order the desktop's own file listing shows. Reads the disk:
+// call it off the UI thread.
+QStringList videoFilesBeside(const QString &path);
+// File-name order: case-insensitive, runs of digits by their value. <0, 0 or >0.
+int compareNames(const QString &a, const QString &b);
+// Where a path sits in such a list (-1 when absent).
+int indexOfPath(const QStringList &files, const QString &path);
+
 // --- live programme information
 
 struct ProgrammeInfo {

@@ -4,6 +4,7 @@
 #include "shared/widgets/page.h"
 #include "views/contents/content_detail_screen.h"
 #include "views/contents/content_screen.h"
+#include "views/page_factory.h"
 #include "views/contents/series_detail_screen.h"
 #include "views/contents_screen/contents_screen.h"
 #include "repositories/util/util_repository.h"
@@ -40,7 +41,12 @@ void setPlayerMaker(PlayerMaker maker)
 
 Page *player(ContentsType kind, const ContentModelPtr &content, const EpisodModelPtr &episod)
 {
-    return playerMaker() ? playerMaker()(kind, content, episod) : nullptr;
+    if (playerMaker())
+        return playerMaker()(kind, content, episod);
+    PageRoute route(PageKind::Player, kind);
+    route.content = content;
+    route.episod = episod;
+    return PageFactory::create(route);
 }
 
 void setLiveMaker(LiveMaker maker)

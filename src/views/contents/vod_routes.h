@@ -18,7 +18,7 @@ class QWidget;
 namespace VodRoutes {
 
 // Plays a movie (kind movie, `content`) or an episode (kind episod, `episod`; the series state
-// holds its season). nullptr when no player is available.
+// holds its season). Without a maker the program's player page. nullptr when none.
 using PlayerMaker = std::function<Page *(ContentsType kind, const ContentModelPtr &content,
                                          const EpisodModelPtr &episod)>;
 void setPlayerMaker(PlayerMaker maker);

@@ -2,7 +2,11 @@
 #include "repositories/player/player_rules.h"
 #include "repositories/player/player_watchdog.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +286,29 @@ TEST(PlayerRulesTest, StreamFailureReasons)
         EXPECT_EQ(PlayerRules::classifyStreamFailure(messages), expected) << messages.join(u'|').toStdString();
     EXPECT_EQ(PlayerRules::streamFailureKey(StreamFailure::none), nullptr);
     EXPECT_STREQ(PlayerRules::streamFailureKey(StreamFailure::notFound), "stream_not_found");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlayerRulesTest, FolderListingKeepsVideoFilesInNameOrder)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"Part 10.mp4", "part 2.MKV.avi", "Part 2.mp4", "notes.txt", "Part 02b.mov", "clip.mkv"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkpath(QStringLiteral("Part 3.mp4")); // a folder, not a file
+    const QStringList files = PlayerRules::videoFilesBeside(dir.filePath(QStringLiteral("Part 2.mp4")));
+    QStringList names;
+    for (const QString &file : files)
+        names.append(QFileInfo(file).fileName());
+    // Case is ignored and "02" counts as 2: "." sorts before letters.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("part 2.MKV.avi"), QStringLiteral("Part 2.mp4"),
+                                  QStringLiteral("Part 02b.mov"), QStringLiteral("Part 10.mp4")}));
+    EXPECT_EQ(PlayerRules::indexOfPath(files, dir.filePath(QStringLiteral("Part 10.mp4"))), 3);
+    EXPECT_TRUE(PlayerRules::videoFilesBeside(dir.filePath(QStringLiteral("gone/x.mp4"))).isEmpty());
 }
 
 } // namespace
