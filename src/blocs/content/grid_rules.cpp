@@ -132,11 +132,11 @@ void sortRows(std::vector<int> &rows, const TitleIndex &index, int order)
         break;
     case AToZ:
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](int a, int b) { return index.foldedTitle(a) < index.foldedTitle(b); });
+                         [&](int a, int b) { return index.alphabeticRank(a) < index.alphabeticRank(b); });
         break;
     case ZToA:
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](int a, int b) { return index.foldedTitle(b) < index.foldedTitle(a); });
+                         [&](int a, int b) { return index.alphabeticRank(a) > index.alphabeticRank(b); });
         break;
     default: // by number: the provider's order
         break;

@@ -19,8 +19,13 @@ public:
     explicit TitleIndex(const ContentModelList &contents);
     explicit TitleIndex(const ChannelModelList &channels);
 
-    int size() const { return int(m_titles.size()); }
-    const QString &foldedTitle(int row) const { return m_titles[size_t(row)]; }
+    int size() const { return int(m_prefix.size()); }
+    QStringView foldedTitle(int row) const
+    {
+        return QStringView(m_text).mid(m_starts[size_t(row)], m_starts[size_t(row) + 1] - m_starts[size_t(row)] - 1);
+    }
+    // Place of the row in the A-Z order of folded titles (equal titles share a place).
+    int alphabeticRank(int row) const { return m_rank[size_t(row)]; }
     qint64 added(int row) const { return m_added[size_t(row)]; }
     double rating(int row) const { return m_rating[size_t(row)]; }
 
@@ -32,7 +37,17 @@ public:
     bool matches(const ChannelModelList &channels) const;
 
 private:
-    std::vector<QString> m_titles;
+    void append(const QString &folded);
+    bool rowContains(int row, QStringView needle) const;
+    void finish();
+    std::vector<int> scan(QStringView needle) const;
+
+    // Every folded title in one buffer, each followed by a separator no title holds, so one
+    // substring scan covers the whole list.
+    QString m_text;
+    std::vector<int> m_starts; // row -> offset into m_text; one extra entry at the end
+    std::vector<quint64> m_prefix;
+    std::vector<int> m_rank;
     std::vector<qint64> m_added;
     std::vector<double> m_rating;
     const void *m_first = nullptr;

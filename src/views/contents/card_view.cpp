@@ -271,31 +271,9 @@ void CardView::preload()
     }
 }
 
-void CardView::paintEvent(QPaintEvent *)
+void CardView::paintTile(QPainter &p, const QRectF &r, const Card &card, bool selected) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
-    const int count = m_model ? m_model->rowCount() : 0;
     const qreal dpr = devicePixelRatioF();
-    const QRect area = viewport()->rect();
-    int first = 0, last = count - 1;
-    const QSize cell = cellSize();
-    if (m_mode == Mode::Grid) {
-        const int rowH = std::max(1, cell.height());
-        first = std::max(0, verticalScrollBar()->value() / rowH * m_columns);
-        last = std::min(count - 1, ((verticalScrollBar()->value() + area.height()) / rowH + 1) * m_columns - 1);
-    } else {
-        const int colW = std::max(1, cell.width());
-        first = std::max(0, horizontalScrollBar()->value() / colW);
-        last = std::min(count - 1, (horizontalScrollBar()->value() + area.width()) / colW + 1);
-    }
-    auto paintCard = [&](int i, bool selected) {
-        const Card card = m_model->card(i);
-        QRectF r = cardRect(i);
-        if (selected && m_style.grow)
-            r.adjust(-r.width() * 0.04, -r.height() * 0.04, r.width() * 0.04, r.height() * 0.04);
         if (m_style.yellowCard) {
             p.setPen(Qt::NoPen);
             p.setBrush(selected ? QColor::fromRgba(0xFFFFFF37) : QColor(255, 255, 255, 30));
@@ -332,6 +310,55 @@ void CardView::paintEvent(QPaintEvent *)
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r, m_style.radius, m_style.radius);
         }
+    }
+
+void CardView::paintEvent(QPaintEvent *)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const int count = m_model ? m_model->rowCount() : 0;
+    const qreal dpr = devicePixelRatioF();
+    const QRect area = viewport()->rect();
+    int first = 0, last = count - 1;
+    const QSize cell = cellSize();
+    if (m_mode == Mode::Grid) {
+        const int rowH = std::max(1, cell.height());
+        first = std::max(0, verticalScrollBar()->value() / rowH * m_columns);
+        last = std::min(count - 1, ((verticalScrollBar()->value() + area.height()) / rowH + 1) * m_columns - 1);
+    } else {
+        const int colW = std::max(1, cell.width());
+        first = std::max(0, horizontalScrollBar()->value() / colW);
+        last = std::min(count - 1, (horizontalScrollBar()->value() + area.width()) / colW + 1);
+    }
+    auto paintCard = [&](int i, bool selected) {
+        const Card card = m_model->card(i);
+        QRectF r = cardRect(i);
+        if (selected && m_style.grow)
+            r.adjust(-r.width() * 0.04, -r.height() * 0.04, r.width() * 0.04, r.height() * 0.04);
+        // A finished tile is kept as a picture: scrolling then only copies pictures.
+        const bool hasImage = !VodPaint::poster(card.imageUrl, r.size().toSize(), dpr, true).isNull();
+        const QString key = card.id + QLatin1Char('|') + card.title + QLatin1Char('|') + card.imageUrl
+            + QLatin1Char('|') + QString::number(r.width()) + QLatin1Char('x') + QString::number(r.height())
+            + QLatin1Char('|') + QString::number(int(selected) * 8 + int(card.liked) * 4 + int(hasImage) * 2
+                                                 + int(isRightToLeft()))
+            + QLatin1Char('|') + QString::number(int(card.progress * 1000)) + QLatin1Char('|') + card.ratingText;
+        if (const QPixmap *hit = m_tiles.object(key)) {
+            p.drawPixmap(r.topLeft(), *hit);
+            return;
+        }
+        const QSize device = (r.size() * dpr).toSize() + QSize(2, 2);
+        QPixmap tile(device);
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(Qt::transparent);
+        {
+            QPainter tp(&tile);
+            tp.setRenderHint(QPainter::Antialiasing);
+            paintTile(tp, QRectF(QPointF(0, 0), r.size()), card, selected);
+        }
+        p.drawPixmap(r.topLeft(), tile);
+        m_tiles.insert(key, new QPixmap(tile), std::max(1, device.width() * device.height() * 4 / 1024));
     };
     for (int i = first; i <= last; ++i) {
         if (i != m_selected)

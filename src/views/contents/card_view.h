@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCache>
+#include <QPixmap>
 #include <QColor>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
-class CardModel;
+#include "views/contents/card_models.h"
+class QPainter;
 class QVariantAnimation;
 
 // Cards painted from a CardModel: a grid of `columns` columns scrolling down, or one row scrolling
@@ -65,6 +68,7 @@ private:
     void updateScrollRange();
     void preload();
     void animateTo(int value, int ms);
+    void paintTile(QPainter &p, const QRectF &r, const Card &card, bool selected) const;
 
     Mode m_mode;
     Style m_style;
@@ -74,4 +78,5 @@ private:
     int m_hover = -1;
     QVariantAnimation *m_animation = nullptr;
     bool m_updateQueued = false;
+    QCache<QString, QPixmap> m_tiles{48 * 1024}; // finished tiles, cost in KiB
 };
