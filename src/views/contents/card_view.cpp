@@ -32,8 +32,9 @@ CardView::CardView(Mode mode, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(mode == Mode::Row ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(mode == Mode::Grid ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // scrolled by keys, wheel and selection; the bars would only cover the posters
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
