@@ -1,9 +1,11 @@
 #include "views/search/search_screen.h"
 
+#include "blocs/content/channel_list_rules.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/content/detail_rules.h"
 #include "blocs/content/title_index.h"
 #include "l10n/app_localizations.h"
+#include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
@@ -314,25 +316,29 @@ QCoro::Task<void> SearchScreen::goToDetail(int row, int index)
         auto &bloc = locator<ContentBloc>();
         const ContentState &state = bloc.state();
         const QString shownCategory = m_favorites ? QStringLiteral("favorites") : channel->categoryId.toString();
+        // positions as the live page lists them: stored order, hidden categories, sort
+        auto &storage = locator<StorageRepository>();
+        const ChannelListRules::ChannelIndex channelIndex(state.channels);
+        ChannelListRules::Input input;
+        input.categories = state.channelCategories;
+        input.storedOrder = storage.getListData(QString::fromLatin1(StorageKeys::categoryOrderChannel));
+        const QStringList hidden = storage.getLockedCategories(ContentsType::channel);
+        input.hiddenCategoryIds = QSet<QString>(hidden.begin(), hidden.end());
+        input.sortType = storage.getCoreData(QString::fromLatin1(StorageKeys::sortChannelType));
+        if (input.sortType.isEmpty())
+            input.sortType = QStringLiteral("default");
+        input.recentIds = storage.getWatchedContents(ContentsType::channel);
+        const ChannelListRules::Result shown = ChannelListRules::recompute(input, channelIndex);
         int categoryPos = -1;
-        for (int i = 0; i < state.channelCategories.size(); ++i) {
-            if (state.channelCategories[i]->id == shownCategory) {
+        for (int i = 0; i < shown.categories.size(); ++i) {
+            if (shown.categories[i]->id == shownCategory) {
                 categoryPos = i;
                 break;
             }
         }
-        // the channel's place in that category's list, in the state's order
-        int channelPos = -1, pos = 0;
-        for (const auto &c : state.channels) {
-            const bool member = m_favorites ? c->liked : c->categoryId == shownCategory;
-            if (!member)
-                continue;
-            if (c == channel) {
-                channelPos = pos;
-                break;
-            }
-            ++pos;
-        }
+        const ChannelModelList listed = ChannelListRules::channelsOf(shownCategory, state.searchTitle, input.recentIds,
+                                                                     input.sortType, channelIndex);
+        const int channelPos = int(listed.indexOf(channel));
         bloc.selectChannel(true, categoryPos);
         bloc.selectChannel(false, channelPos);
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));

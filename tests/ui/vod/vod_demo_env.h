@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,7 +40,10 @@ public:
         NetworkImageLoader::instance().clearMemory();
         window = std::make_unique<QWidget>();
         window->resize(1920, 1080);
-        window->setStyleSheet(QStringLiteral("background:#0e121a;"));
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, QColor(14, 18, 26));
+        window->setPalette(palette);
+        window->setAutoFillBackground(true);
         nav = new Navigator(window.get());
         nav->resize(window->size());
         Navigator::setMain(nav);
