@@ -38,7 +38,7 @@ QString outDir()
 
 void save(QWidget *window, const QString &name)
 {
-    testsupport::spin(2500); // pictures arrive
+    testsupport::spin(5000); // pictures arrive
     window->grab().save(outDir() + "/" + name);
 }
 
