@@ -111,7 +111,8 @@ void ContentScreen::buildUi()
     auto *gridLayout = new QVBoxLayout(gridPane);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout();
-    m_orderBtn = new NormalBtn(appLocalizations().text(u"order_by_number"), gridPane);
+    // the label names the order the grid starts with (newest first)
+    m_orderBtn = new NormalBtn(orderText(m_orderIndex), gridPane);
     m_orderBtn->setTrailingIcon(QStringLiteral("arrow_down.svg"));
     m_orderBtn->setOnTap([this] { showOrderMenu(); });
     header->addWidget(m_orderBtn);
