@@ -1,7 +1,8 @@
 #include "views/page_factory.h"
 
-#include "views/contents_screen/contents_screen.h"
 #include "views/contents/player_screen.h"
+#include "views/contents/vod_routes.h"
+#include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/reply/reply_screen.h"
 #include "views/playlist/playlist_screen.h"
@@ -18,7 +19,12 @@ std::map<PageKind, PageFactory::Creator> builtInCreators()
     return {
         {PageKind::Splash, [](const PageRoute &) -> Page * { return new SplashScreen(); }},
         {PageKind::Home, [](const PageRoute &) -> Page * { return new HomeScreen(); }},
-        {PageKind::Contents, [](const PageRoute &route) -> Page * { return new ContentsScreen(route.type); }},
+        {PageKind::Contents,
+         [](const PageRoute &route) -> Page * {
+             VodRoutes::install();
+             return new ContentsScreen(route.type);
+         }},
+        {PageKind::Search, [](const PageRoute &route) -> Page * { return VodRoutes::search(route.favorites, QString()); }},
         {PageKind::Reply, [](const PageRoute &) -> Page * { return new ReplyScreen(); }},
         {PageKind::Playlists, [](const PageRoute &) -> Page * { return new PlaylistScreen(); }},
         {PageKind::Setting, [](const PageRoute &) -> Page * { return new SettingScreen(); }},

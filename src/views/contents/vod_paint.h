@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// Painting shared by the poster grid, the card rows and the detail pages.
+namespace VodPaint {
+
+// The picture at `url` scaled to `size` (cropped to fill), from a small cache of scaled copies;
+// null while the picture is not loaded. Asks the image loader for it when asked to.
+QPixmap poster(const QString &url, const QSize &size, qreal dpr, bool request = true);
+// Grey box with a built-in picture: the stand-in while a picture loads or when it fails.
+void placeholder(QPainter &p, const QRectF &box, const QString &assetName = QString(), qreal radius = 8);
+// Poster or placeholder, clipped to a rounded box.
+void posterOrPlaceholder(QPainter &p, const QRectF &box, const QString &url, qreal dpr, qreal radius,
+                         const QString &placeholderAsset = QString());
+// Rating badge and heart across the top of a card: rating at the start, heart at the end.
+void badges(QPainter &p, const QRectF &box, bool liked, const QString &ratingText, bool showRating,
+            bool rightToLeft);
+// Five stars with half steps at `value` (0..5), full and half stars in the highlight yellow.
+void stars(QPainter &p, const QRectF &box, double value);
+// The title band at the bottom of a card (at most two lines, elided).
+void titleBand(QPainter &p, const QRectF &box, const QString &title, qreal bandHeight, const QColor &band,
+               const QColor &text, bool bold);
+
+} // namespace VodPaint

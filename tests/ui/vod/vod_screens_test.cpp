@@ -1,0 +1,348 @@
+#include "vod_test_env.h"
+
+#include "l10n/app_localizations.h"
+#include "shared/widgets/normal_btn.h"
+#include "shared/widgets/normal_input_widget.h"
+#include "views/channels/channel_list_models.h"
+#include "views/contents/card_models.h"
+#include "views/contents/card_view.h"
+#include "views/contents/content_detail_screen.h"
+#include "views/contents/content_screen.h"
+#include "views/contents/series_detail_screen.h"
+#include "views/search/search_screen.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QVBoxLayout>
+
+namespace {
+
+// A page hosting the grid as the shell would.
+class GridHost : public Page
+{
+public:
+    explicit GridHost(ContentsType type)
+    {
+        auto *layout = new QVBoxLayout(this);
+        screen = new ContentScreen(type, [this] { closePage(); }, this);
+        layout->addWidget(screen);
+    }
+    ContentScreen *screen;
+};
+
+class VodScreens : public VodTestBase
+{
+protected:
+    // 13 movies in "Action" (10), newest first by id number; "XXX Night" is the seventh newest,
+    // right under the first tile of a six-column grid. One movie in "Kids" (11).
+    void loadMovies()
+    {
+        ContentModelList movies;
+        for (int i = 1; i <= 13; ++i) {
+            const QString title = i == 7 ? QStringLiteral("XXX Night") : QStringLiteral("Movie %1").arg(i);
+            movies << makeTitle(QString("m%1").arg(i), title, "10", QString::number(1000 - i), QString::number(i % 9));
+        }
+        movies << makeTitle("k1", "Kid Film", "11", "1", "7");
+        movies[2]->progress = 0.45;
+        movies[4]->progress = 0.8;
+        moviesList = movies;
+        loadVod({makeCategory("continue-watching", "continue"), makeCategory("all", "all"),
+                 makeCategory("favorites", "favorites"), makeCategory("10", "Action"), makeCategory("11", "Kids")},
+                movies);
+    }
+
+    GridHost *openGrid(ContentsType type = ContentsType::movie)
+    {
+        auto *host = new GridHost(type);
+        m_nav->push(host);
+        EXPECT_TRUE(waitUntil([host] { return host->screen->categoryList()->hasFocus(); }));
+        return host;
+    }
+
+    ContentModelList moviesList;
+};
+
+QStringList ids(const ContentModelList &list)
+{
+    QStringList out;
+    for (const auto &m : list)
+        out << m->id.toString();
+    return out;
+}
+
+TEST_F(VodScreens, GridStartsOnAllByDateWithTheHeadingAndCounts)
+{
+    loadMovies();
+    GridHost *host = openGrid();
+    ContentScreen *grid = host->screen;
+    EXPECT_EQ(grid->categoryIndex(), 1);
+    EXPECT_EQ(grid->selectedCategory()->id, "all");
+    EXPECT_EQ(grid->columns(), 6);
+    const QStringList shown = ids(grid->shownContents());
+    ASSERT_EQ(shown.size(), 14);
+    EXPECT_EQ(shown.first(), "m1");
+    EXPECT_EQ(shown.last(), "k1");
+    EXPECT_EQ(grid->headingText(), appLocalizations().text(u"default_Category") + "(14)");
+    // counts beside the categories
+    const auto *model = grid->categoryList()->model();
+    EXPECT_EQ(model->index(0, 0).data(Qt::UserRole + 1).toInt(), 2); // continue-watching
+    EXPECT_EQ(model->index(4, 0).data(Qt::UserRole + 1).toInt(), 1); // Kids
+
+    grid->changeOrder(3); // A-Z
+    EXPECT_EQ(ids(grid->shownContents()).first(), "k1");
+    grid->changeOrder(1); // provider order
+    EXPECT_EQ(ids(grid->shownContents()).first(), "m1");
+}
+
+TEST_F(VodScreens, GridKeysWithThePinForAdultTitles)
+{
+    loadMovies();
+    GridHost *host = openGrid();
+    ContentScreen *grid = host->screen;
+
+    key(Qt::Key_Right); // onto the first tile
+    EXPECT_FALSE(grid->categoryPaneActive());
+    EXPECT_EQ(grid->contentIndex(), 0);
+
+    pinAnswer = false;
+    key(Qt::Key_Down); // onto "XXX Night": the PIN comes first, the wrong answer keeps the tile
+    EXPECT_TRUE(waitUntil([this] { return pinAsks == 1; }));
+    EXPECT_EQ(grid->contentIndex(), 0);
+
+    pinAnswer = true;
+    grid->selectTile(5);
+    key(Qt::Key_Right, grid->grid()); // Right onto it asks nothing
+    EXPECT_EQ(grid->contentIndex(), 6);
+    EXPECT_EQ(pinAsks, 1);
+
+    key(Qt::Key_Down, grid->grid()); // 12
+    EXPECT_EQ(grid->contentIndex(), 12);
+    key(Qt::Key_Down, grid->grid()); // nothing below
+    EXPECT_EQ(grid->contentIndex(), 12);
+    key(Qt::Key_Left, grid->grid()); // first column: back to the categories, tile kept
+    EXPECT_TRUE(grid->categoryPaneActive());
+    EXPECT_EQ(grid->contentIndex(), 12);
+    EXPECT_EQ(grid->categoryIndex(), 1);
+
+    grid->selectTile(6);
+    key(Qt::Key_Return, grid->grid()); // opening asks again, then the detail page opens
+    EXPECT_TRUE(waitUntil([this] { return qobject_cast<ContentDetailScreen *>(m_nav->top()) != nullptr; }));
+    EXPECT_EQ(pinAsks, 2);
+    EXPECT_FALSE(grid->navigationAllowed());
+    m_nav->pop();
+    EXPECT_TRUE(waitUntil([grid] { return grid->navigationAllowed(); }));
+}
+
+TEST_F(VodScreens, ContinueWatchingPutsTheLastWatchedFirstAndPlaysDirectly)
+{
+    loadMovies();
+    env.storage().saveListData("continue-watch-movies", {"m5-0.80", "m3-0.45"});
+    GridHost *host = openGrid();
+    ContentScreen *grid = host->screen;
+    key(Qt::Key_Up); // to "continue-watching"
+    EXPECT_EQ(grid->selectedCategory()->id, "continue-watching");
+    for (int order : {0, 3, 4}) {
+        grid->changeOrder(order);
+        EXPECT_EQ(ids(grid->shownContents()), (QStringList{"m5", "m3"})) << order;
+    }
+    grid->selectTile(0);
+    key(Qt::Key_Return, grid->grid());
+    key(Qt::Key_Return, grid->grid()); // a second Enter opens nothing more
+    EXPECT_TRUE(waitUntil([this] { return played.size() == 1; }));
+    testsupport::spin(100);
+    EXPECT_EQ(played, QStringList{"movie:m5"});
+}
+
+TEST_F(VodScreens, HiddenCategoriesAndTypeChangeInPlace)
+{
+    env.storage().saveStringData("locked-movies", "11");
+    loadMovies();
+    auto series = makeTitle("s1", "Series One", "20");
+    loadVod(m_bloc->state().movieCategories, m_bloc->state().movies,
+            {makeCategory("recent", "recent"), makeCategory("all", "all"), makeCategory("20", "Drama")}, {series});
+    GridHost *host = openGrid();
+    ContentScreen *grid = host->screen;
+    EXPECT_EQ(grid->categories().size(), 4); // "Kids" hidden
+    grid->selectTile(2);
+    grid->setContentType(ContentsType::series);
+    EXPECT_EQ(grid->contentIndex(), -1);
+    EXPECT_EQ(grid->categories().size(), 3);
+    EXPECT_EQ(ids(grid->shownContents()), QStringList{"s1"});
+}
+
+TEST_F(VodScreens, MovieDetailWithoutProviderPlaysOnceAndKeepsFavourites)
+{
+    auto movie = makeTitle("m1", "Movie One", "10", "0", "7");
+    movie->trailer = QString("abc");
+    loadVod({makeCategory("all", "all"), makeCategory("10", "Action")}, {movie});
+    auto *page = new ContentDetailScreen(ContentsType::movie, movie);
+    m_nav->push(page);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_TRUE(page->cast().isEmpty());
+    EXPECT_DOUBLE_EQ(page->rating(), 3.5);
+    EXPECT_FALSE(page->trailerButton()->isHidden());
+    // "0" is Unix time 0 in local time
+    EXPECT_EQ(page->dateAddedText(), QDateTime::fromSecsSinceEpoch(0).toString("dd/MM/yyyy"));
+
+    page->openTrailer();
+    ASSERT_EQ(env.ui.opened.size(), 1);
+    EXPECT_EQ(env.ui.opened.first().toString(), "https://www.youtube.com/watch?v=abc");
+
+    key(Qt::Key_Down, page); // no cast: nothing to enter
+    EXPECT_FALSE(page->inCastRow());
+    page->toggleLike();
+    EXPECT_TRUE(page->isLiked());
+    EXPECT_TRUE(waitUntil([&] { return movie->liked; }));
+
+    key(Qt::Key_Return, page);
+    key(Qt::Key_Return, page);
+    EXPECT_TRUE(waitUntil([this] { return played.size() == 1; }));
+    testsupport::spin(100);
+    EXPECT_EQ(played, QStringList{"movie:m1"});
+}
+
+TEST_F(VodScreens, SeriesPageLabelAndFirstEpisode)
+{
+    auto series = makeTitle("s1", "Series One", "20");
+    for (const QString n : {"1", "2"}) {
+        auto season = std::make_shared<SeasonModel>();
+        season->seasonNumber = n;
+        season->title = "Season " + n;
+        series->seasons << season;
+        for (int e = 1; e <= 3; ++e) {
+            auto ep = std::make_shared<EpisodModel>();
+            ep->id = QString("%1%2").arg(n).arg(e);
+            ep->season = n;
+            ep->title = QString("Episode %1").arg(e);
+            series->episods << ep;
+        }
+    }
+    loadVod({}, {}, {makeCategory("all", "all"), makeCategory("20", "Drama")}, {series});
+    locator<EpisodsBloc>().loadEpisods(series, {});
+    EXPECT_TRUE(waitUntil([] { return locator<EpisodsBloc>().state().seasons.size() == 2; }));
+    auto *page = new SeriesDetailScreen(ContentsType::series, series);
+    m_nav->push(page);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->playLabel(), appLocalizations().text(u"play") + " - S01E01");
+    EXPECT_EQ(page->seasonEpisods().size(), 3);
+
+    locator<EpisodsBloc>().selectEpisod(true, 1);
+    EXPECT_TRUE(waitUntil([page] { return page->seasonEpisods().first()->id == "21"; }));
+    EXPECT_EQ(page->playLabel(), appLocalizations().text(u"play") + " - S01E01");
+
+    page->playButton()->activate(); // no episode selected: the first of the season plays
+    EXPECT_TRUE(waitUntil([this] { return played.size() == 1; }));
+    EXPECT_EQ(played, QStringList{"episod:21"});
+    EXPECT_TRUE(waitUntil([] { return locator<EpisodsBloc>().state().selectedEpisodIndex == 0; }));
+    EXPECT_TRUE(waitUntil([page] { return page->playLabel().endsWith("S02E01"); }));
+
+    key(Qt::Key_Escape, page); // leaving clears the series state
+    EXPECT_TRUE(waitUntil([] { return locator<EpisodsBloc>().state().seasons.isEmpty(); }));
+}
+
+class SearchScreens : public VodTestBase
+{
+protected:
+    void loadAll()
+    {
+        auto news = makeChannel("c1", "World News 24", "1");
+        auto spaced = makeChannel("c2", "N E W S", "1");
+        auto adult = makeChannel("c3", "Late news", "2");
+        auto movie = makeTitle("m1", "News Movie", "10");
+        auto other = makeTitle("m2", "Other", "10");
+        auto series = makeTitle("s1", "The Newsroom", "20");
+        loadVod({makeCategory("all", "all"), makeCategory("10", "Action")}, {movie, other},
+                {makeCategory("all", "all"), makeCategory("20", "Drama")}, {series},
+                {makeCategory("all", "all"), makeCategory("1", "News"), makeCategory("2", "Adult Movies")},
+                {news, spaced, adult});
+    }
+};
+
+TEST_F(SearchScreens, FindsAllThreeKindsAndMovesByKeys)
+{
+    loadAll();
+    auto *page = new SearchScreen(false);
+    m_nav->push(page);
+    EXPECT_TRUE(waitUntil([page] { return page->searchField()->field()->hasFocus(); }));
+    for (auto row : {SearchScreen::Channels, SearchScreen::Movies, SearchScreen::Series})
+        EXPECT_FALSE(page->rowShown(row));
+
+    QTest::keyClicks(page->searchField()->field(), "NEWS");
+    EXPECT_EQ(page->count(SearchScreen::Channels), 2); // World News 24, Late news; not N E W S
+    EXPECT_EQ(page->cardTitle(SearchScreen::Channels, 0), "World News 24");
+    EXPECT_EQ(page->count(SearchScreen::Movies), 1);
+    EXPECT_EQ(page->count(SearchScreen::Series), 1);
+
+    key(Qt::Key_Down, page->searchField()->field());
+    EXPECT_EQ(page->selectedRow(), SearchScreen::Channels);
+    EXPECT_EQ(page->selectedIndex(), 0);
+    key(Qt::Key_Right, page);
+    EXPECT_EQ(page->selectedIndex(), 1);
+    key(Qt::Key_Right, page); // the end of the row
+    EXPECT_EQ(page->selectedIndex(), 1);
+    key(Qt::Key_Down, page);
+    key(Qt::Key_Down, page);
+    EXPECT_EQ(page->selectedRow(), SearchScreen::Series);
+    key(Qt::Key_Down, page); // nothing below the series
+    EXPECT_EQ(page->selectedRow(), SearchScreen::Series);
+    key(Qt::Key_Up, page);
+    key(Qt::Key_Up, page);
+    key(Qt::Key_Up, page); // back to the field
+    EXPECT_EQ(page->selectedRow(), SearchScreen::None);
+    EXPECT_EQ(page->selectedIndex(), -1);
+    EXPECT_TRUE(waitUntil([page] { return page->searchField()->field()->hasFocus(); }));
+}
+
+TEST_F(SearchScreens, OpensResultsBehindThePin)
+{
+    loadAll();
+    QStringList liveOpened;
+    VodRoutes::setLiveMaker([&] {
+        liveOpened << "live";
+        return new Page();
+    });
+    auto *page = new SearchScreen(false, "news");
+    m_nav->push(page);
+    ASSERT_EQ(page->count(SearchScreen::Channels), 2);
+
+    pinAnswer = false;
+    page->onClickItem(SearchScreen::Channels, 1); // "Late news" in "Adult Movies"
+    EXPECT_TRUE(waitUntil([this] { return pinAsks == 1; }));
+    testsupport::spin(200);
+    EXPECT_TRUE(liveOpened.isEmpty());
+
+    page->onClickItem(SearchScreen::Channels, 0);
+    EXPECT_TRUE(waitUntil([&] { return liveOpened.size() == 1; }));
+    EXPECT_EQ(pinAsks, 1);
+    EXPECT_EQ(bloc().state().selectedChannelCategoryIndex, 1);
+    EXPECT_EQ(bloc().state().selectedChannelIndex, 0);
+    m_nav->pop();
+    EXPECT_TRUE(waitUntil([page] { return page->isActive(); }));
+
+    page->onClickItem(SearchScreen::Movies, 0);
+    EXPECT_TRUE(waitUntil([this] { return qobject_cast<ContentDetailScreen *>(m_nav->top()) != nullptr; }));
+    m_nav->pop();
+    EXPECT_TRUE(waitUntil([page] { return page->isActive(); }));
+    page->goBack(); // leaves no channel pre-selected
+    EXPECT_TRUE(waitUntil([this] { return bloc().state().selectedChannelCategoryIndex == -1; }));
+    EXPECT_EQ(bloc().state().selectedChannelIndex, -1);
+    VodRoutes::setLiveMaker({});
+}
+
+TEST_F(SearchScreens, FavouritesShowTheThreeRowsEvenEmpty)
+{
+    loadAll();
+    auto *page = new SearchScreen(true);
+    m_nav->push(page);
+    for (auto row : {SearchScreen::Channels, SearchScreen::Movies, SearchScreen::Series}) {
+        EXPECT_TRUE(page->rowShown(row));
+        EXPECT_EQ(page->count(row), 0);
+    }
+    bloc().state().series.first()->liked = true;
+    page->setQuery("room");
+    EXPECT_EQ(page->count(SearchScreen::Series), 1);
+    page->setQuery("zzz");
+    EXPECT_EQ(page->count(SearchScreen::Series), 0);
+}
+
+} // namespace
