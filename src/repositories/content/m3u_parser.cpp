@@ -108,6 +108,13 @@ bool endsWithKey(const char *begin, const char *eq, std::string_view key)
 // Calls f(position) for every double quote of the line, in order, until f returns false.
 // The first line of an entry holds about a dozen quotes in a couple of hundred bytes: one
 // vector pass finds them all, where a library call per quote costs more than the search.
+// The lambda attribute is a GCC/Clang extension; other compilers inline on their own.
+#if defined(__GNUC__)
+#define TARVIK_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define TARVIK_LAMBDA_INLINE
+#endif
+
 template <typename F>
 [[gnu::always_inline]] inline void forEachQuote(std::string_view line, F f)
 {
@@ -139,7 +146,7 @@ Attributes readAttributes(std::string_view line)
     // Every quote may open a value (when `key=` precedes it) and close the one before it.
     std::string_view *open = nullptr;
     size_t openAt = 0;
-    forEachQuote(line, [&](size_t at) __attribute__((always_inline)) {
+    forEachQuote(line, [&](size_t at) TARVIK_LAMBDA_INLINE {
         if (open) {
             *open = line.substr(openAt + 1, at - openAt - 1);
             open = nullptr;
