@@ -104,13 +104,21 @@ bool NormalBtn::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void NormalBtn::setMarked(bool marked)
+{
+    if (m_marked == marked)
+        return;
+    m_marked = marked;
+    update();
+}
+
 void NormalBtn::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal inset = m_hover ? 1.0 : 3.0; // grows slightly under the pointer
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const bool focused = hasFocus();
+    const bool focused = hasFocus() || m_marked;
     paintBoxShadows(p, box, m_radius, setBoxShadow(m_shadowDepth, QColor(0, 0, 0, 97), m_shadowLight));
     p.setPen(focused ? QPen(AppStyle::focusColor, AppStyle::focusBorderWidth) : Qt::NoPen);
     // Focus shows from across the room: a lighter ground as well as the yellow border.

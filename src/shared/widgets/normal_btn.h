@@ -31,6 +31,9 @@ public:
     void setTextStyle(const QFont &font) { m_font = font; updateGeometry(); update(); }
     void setOnTap(std::function<void()> action) { m_onTap = std::move(action); }
     bool isHovered() const { return m_hover; }
+    // Drawn as focused while the page's own key table points at it (the page keeps the focus).
+    void setMarked(bool marked);
+    bool isMarked() const { return m_marked; }
     // Runs the tap action (Enter while focused does the same).
     void activate();
 
@@ -56,6 +59,7 @@ private:
     QStringList labelLines() const;
 
     QString m_label;
+    bool m_marked = false;
     QString m_leading;
     QString m_trailing;
     int m_width = -1;

@@ -330,6 +330,7 @@ void ContentDetailScreen::paintEvent(QPaintEvent *)
 
 void ContentDetailScreen::selectCast(int index, bool scroll)
 {
+    markButton(nullptr);
     if (index < 0 || index >= m_cast.size())
         return;
     m_castSelection = index;
@@ -379,6 +380,32 @@ void ContentDetailScreen::openTrailer()
     openTrailerUrl(m_trailerId);
 }
 
+NormalBtn *ContentDetailScreen::markedButton() const
+{
+    return m_marked;
+}
+
+void ContentDetailScreen::markButton(NormalBtn *button)
+{
+    if (m_marked)
+        m_marked->setMarked(false);
+    m_marked = button;
+    if (m_marked)
+        m_marked->setMarked(true);
+}
+
+void ContentDetailScreen::markNextButton()
+{
+    QList<NormalBtn *> shown;
+    for (NormalBtn *b : {m_play, m_trailer, m_like})
+        if (!b->isHidden())
+            shown.append(b);
+    if (shown.isEmpty())
+        return;
+    const int at = int(shown.indexOf(m_marked));
+    markButton(shown.at((at + 1) % shown.size()));
+}
+
 void ContentDetailScreen::keyPressEvent(QKeyEvent *event)
 {
     KeyAction action = keyActionOf(event);
@@ -411,6 +438,9 @@ void ContentDetailScreen::keyPressEvent(QKeyEvent *event)
             m_inCastRow = false;
             m_castSelection = -1;
             m_castRow->setSelected(-1, false);
+        } else {
+            // Up walks the buttons so Trailer and the favourite are reachable without a mouse.
+            markNextButton();
         }
         break;
     case KeyAction::Left:
@@ -438,6 +468,8 @@ void ContentDetailScreen::keyPressEvent(QKeyEvent *event)
     case KeyAction::Enter:
         if (m_inCastRow && sel >= 0)
             openCast(sel);
+        else if (m_marked && m_marked != m_play)
+            m_marked->activate();
         else
             play();
         break;

@@ -75,6 +75,8 @@ public:
     const CastModelList &cast() const { return m_cast; }
     int castSelection() const { return m_castSelection; }
     bool inCastRow() const { return m_inCastRow; }
+    // The button Enter activates outside the cast row (Play unless Up moved the mark).
+    NormalBtn *markedButton() const;
     bool isActive() const { return m_active; }
     NormalBtn *playButton() const { return m_play; }
     NormalBtn *trailerButton() const { return m_trailer; }
@@ -87,6 +89,8 @@ public:
     void toggleLike();
     void openTrailer();
     void selectCast(int index, bool scroll);
+    void markButton(NormalBtn *button);
+    void markNextButton();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -113,6 +117,7 @@ private:
     CastModelList m_cast;
     int m_castSelection = -1;
     bool m_inCastRow = false;
+    NormalBtn *m_marked = nullptr;
     bool m_active = true;
 
     PosterWidget *m_posterCard = nullptr;

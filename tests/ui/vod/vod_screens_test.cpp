@@ -190,9 +190,19 @@ TEST_F(VodScreens, MovieDetailWithoutProviderPlaysOnceAndKeepsFavourites)
 
     key(Qt::Key_Down, page); // no cast: nothing to enter
     EXPECT_FALSE(page->inCastRow());
-    page->toggleLike();
+    // Up walks Play, Trailer and the favourite; Enter presses the marked one.
+    key(Qt::Key_Up, page);
+    key(Qt::Key_Up, page);
+    EXPECT_EQ(page->markedButton(), page->trailerButton());
+    key(Qt::Key_Return, page);
+    EXPECT_EQ(env.ui.opened.size(), 2);
+    key(Qt::Key_Up, page);
+    EXPECT_EQ(page->markedButton(), page->likeButton());
+    key(Qt::Key_Return, page);
     EXPECT_TRUE(page->isLiked());
     EXPECT_TRUE(waitUntil([&] { return movie->liked; }));
+    key(Qt::Key_Up, page); // back round to Play
+    EXPECT_EQ(page->markedButton(), page->playButton());
 
     key(Qt::Key_Return, page);
     key(Qt::Key_Return, page);
