@@ -56,6 +56,7 @@ public:
             {"volume-max", "200"}, {"demuxer-max-bytes", bytes}, {"demuxer-max-back-bytes", bytes},
             {"stream-lavf-o", whitelist}, {"demuxer-lavf-o", whitelist}, {"sub-visibility", "no"},
             {"sub-auto", "no"}, {"audio-file-auto", "no"}, {"gpu-hwdec-interop", "no"},
+            {"audio-fallback-to-null", "yes"},
         };
         for (const auto &[name, value] : options)
             mpv_set_option_string(m_mpv, name, value.constData());
