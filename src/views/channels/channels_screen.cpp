@@ -17,6 +17,7 @@
 #include "repositories/player/player_watchdog.h"
 #include "views/channels/channel_player.h"
 #include "views/widgets/player_control_bar.h"
+#include "views/channels/category_drag_controller.h"
 #include "views/channels/channel_list_models.h"
 #include "views/channels/preview_pane.h"
 #include "views/channels/catch_up_screen.h"
@@ -112,10 +113,6 @@ ChannelsScreen::ChannelsScreen(MpvPlayer *player, Actions actions, QWidget *pare
     if (m_sortType.isEmpty())
         m_sortType = QStringLiteral("default");
 
-    m_pressTimer.setSingleShot(true);
-    m_pressTimer.setInterval(500);
-    connect(&m_pressTimer, &QTimer::timeout, this, [this] { startDrag(); });
-
     buildUi();
     connect(&locator<ContentBloc>(), &BlocBase::changed, this, &ChannelsScreen::onStateChanged);
     setFocusPolicy(Qt::StrongFocus);
@@ -194,6 +191,8 @@ void ChannelsScreen::buildUi()
         view->viewport()->installEventFilter(this);
     }
     m_categorySearch->field()->installEventFilter(this);
+    m_categoryDrag = new CategoryDragController(m_categoryView, m_categoryModel, this,
+                                                [this](int from, int to) { dropCategory(from, to); });
     connect(m_categoryView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         clickCategory(index.row());
     });
@@ -837,81 +836,5 @@ bool ChannelsScreen::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == m_categoryView->viewport() && categoryDragFilter(event))
-        return true;
     return QWidget::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------- category drag
-
-bool ChannelsScreen::categoryDragFilter(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        const int row = m_categoryView->indexAt(mouse->position().toPoint()).row();
-        if (row > 2) {
-            m_pressRow = row;
-            m_pressPos = mouse->position().toPoint();
-            m_pressTimer.start();
-        }
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (m_draggedCategory && m_dragImage) {
-            const QPoint global = m_categoryView->viewport()->mapTo(this, mouse->position().toPoint());
-            m_dragImage->move(m_dragImage->x(), global.y() - m_dragImage->height() / 2);
-            return true;
-        }
-        if (m_pressTimer.isActive() && (mouse->position().toPoint() - m_pressPos).manhattanLength() > 12)
-            m_pressTimer.stop();
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        m_pressTimer.stop();
-        if (m_draggedCategory) {
-            finishDrag(true, static_cast<QMouseEvent *>(event)->position().toPoint());
-            return true;
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
-void ChannelsScreen::startDrag()
-{
-    if (m_pressRow <= 2 || m_pressRow >= m_categories.size())
-        return;
-    m_draggedCategory = m_categories[m_pressRow];
-    const QRect rowRect = m_categoryView->visualRect(m_categoryModel->index(m_pressRow, 0));
-    QPixmap image = m_categoryView->viewport()->grab(rowRect);
-    const int maxWidth = std::max(100, window()->width() / 4);
-    const int width = std::clamp(image.width(), 100, maxWidth);
-    image = image.scaled(width, std::max(50, image.height()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_categoryModel->setDragged(m_pressRow);
-    m_dragImage = new QLabel(this);
-    m_dragImage->setPixmap(image);
-    m_dragImage->resize(image.size());
-    const QPoint topLeft = m_categoryView->viewport()->mapTo(this, rowRect.topLeft());
-    m_dragImage->move(topLeft);
-    m_dragImage->show();
-    m_dragImage->raise();
-}
-
-void ChannelsScreen::finishDrag(bool drop, const QPoint &viewportPos)
-{
-    const int from = m_pressRow;
-    const int to = m_categoryView->indexAt(viewportPos).row();
-    m_draggedCategory.reset();
-    m_categoryModel->setDragged(-1);
-    delete m_dragImage;
-    m_dragImage = nullptr;
-    m_pressRow = -1;
-    if (drop && to > 2)
-        dropCategory(from, to);
 }

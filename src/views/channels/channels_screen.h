@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class CategoryDragController;
 class CategoryListModel;
 class ChannelListModel;
 class MarqueeListView;
@@ -120,9 +121,6 @@ private:
     bool focusCheck();
     void setFullWindowLayout(bool full);
     QCoro::Task<void> runCatchUp();
-    bool categoryDragFilter(QEvent *event);
-    void startDrag();
-    void finishDrag(bool drop, const QPoint &viewportPos);
 
     QPointer<MpvPlayer> m_player;
     ChannelPlayer *m_channelPlayer = nullptr;
@@ -134,7 +132,6 @@ private:
     QStringList m_categoryOrder;
     CategoryModelPtr m_selectedCategory;
     ChannelModelPtr m_selectedChannel;
-    CategoryModelPtr m_draggedCategory;
     ProgramModelList m_programs;
     ProgramModelPtr m_currentProgram;
     QSet<QString> m_hiddenCategoryIds;
@@ -156,11 +153,7 @@ private:
     bool m_catchUpOpen = false;
     bool m_announceFirstChannel = false;
 
-    // Long press and drag of a category row.
-    QTimer m_pressTimer;
-    int m_pressRow = -1;
-    QPoint m_pressPos;
-    QLabel *m_dragImage = nullptr;
+    CategoryDragController *m_categoryDrag = nullptr;
 
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loading = nullptr;

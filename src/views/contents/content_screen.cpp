@@ -1,5 +1,6 @@
 #include "views/contents/content_screen.h"
 
+#include "blocs/content/channel_list_rules.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
 #include "l10n/app_localizations.h"
@@ -14,6 +15,7 @@
 #include "shared/widgets/normal_input_widget.h"
 #include "views/contents/card_models.h"
 #include "views/contents/card_view.h"
+#include "views/channels/category_drag_controller.h"
 #include "views/channels/channel_list_models.h"
 #include "views/contents/vod_routes.h"
 #include "views/widgets/no_connect_view.h"
@@ -104,6 +106,8 @@ void ContentScreen::buildUi()
     connect(m_categoryList, &QListView::clicked, this, [this](const QModelIndex &index) {
         guardedMove(GridKeys::Move{GridKeys::Move::SelectCategory, index.row(), true});
     });
+    m_categoryDrag = new CategoryDragController(m_categoryList, m_categoryModel, this,
+                                                [this](int from, int to) { dropCategory(from, to); });
     paneLayout->addWidget(m_categoryList, 1);
     row->addWidget(pane, 1);
 
@@ -162,6 +166,7 @@ void ContentScreen::setContentType(ContentsType contentType)
 {
     if (contentType == m_contentType)
         return;
+    m_categoryDrag->cancel();
     const bool hadLists = !m_categories.isEmpty() && !m_rows.empty();
     m_categoryIndex = -1;
     m_contentIndex = -1;
@@ -331,6 +336,37 @@ void ContentScreen::selectCategory(int index, bool resetTiles)
             self->m_grid->scrollToTop(300);
         self->m_categoryList->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void ContentScreen::dropCategory(int from, int to)
+{
+    const int movable = CategoryDragController::firstMovableRow;
+    if (from < movable || to < movable || from >= m_categories.size() || to >= m_categories.size() || from == to)
+        return;
+    QStringList shown;
+    for (const auto &category : m_categories)
+        shown.append(category->id);
+    const QStringList order = ChannelListRules::reorderCategories(m_categoryOrder, shown, from, to);
+    if (order == m_categoryOrder)
+        return;
+    m_categoryOrder = order;
+    const bool series = m_contentType == ContentsType::series;
+    locator<StorageRepository>().saveListData(
+        series ? QStringLiteral("category-order-series") : QStringLiteral("category-order-movie"), order);
+    // The rows moved under the selection: keep the selected category until the target is taken
+    // (an adult target asks for the PIN first and may be refused).
+    const QString selectedId = m_selectedCategory ? m_selectedCategory->id : QString();
+    m_reloadNeeded = true;
+    refreshView();
+    for (int i = 0; i < m_categories.size(); ++i) {
+        if (m_categories[i]->id == selectedId && i != m_categoryIndex) {
+            m_categoryIndex = i;
+            m_reloadNeeded = true;
+            refreshView();
+            break;
+        }
+    }
+    guardedMove(GridKeys::Move{GridKeys::Move::SelectCategory, to, true});
 }
 
 void ContentScreen::selectTile(int index)

@@ -22,6 +22,7 @@ class ContentCardModel;
 class NormalBtn;
 class QLabel;
 class MarqueeListView;
+class CategoryDragController;
 class CategoryListModel;
 class QStackedWidget;
 class SearchView;
@@ -69,6 +70,9 @@ public:
     void handleKey(GridKeys::Key key);
     // Recomputes now instead of at the next redraw.
     void reload();
+    // Drops the category row `from` on the row `to` (rows above 2 only): saves the new order and
+    // selects the target row, behind the PIN when it is adult.
+    void dropCategory(int from, int to);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +118,7 @@ private:
     SearchView *m_categorySearch = nullptr;
     MarqueeListView *m_categoryList = nullptr;
     CategoryListModel *m_categoryModel = nullptr;
+    CategoryDragController *m_categoryDrag = nullptr;
     NormalBtn *m_orderBtn = nullptr;
     QLabel *m_heading = nullptr;
     CardView *m_grid = nullptr;

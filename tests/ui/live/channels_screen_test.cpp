@@ -223,6 +223,12 @@ TEST_F(ChannelsScreenTest, DroppingACategorySavesTheOrderAndSelectsTheTarget)
     EXPECT_EQ(m_screen->selectedCategory()->id, QStringLiteral("10"));
     m_screen->dropCategory(1, 4); // the fixed categories do not move
     EXPECT_EQ(env.data("category-order-channel"), QStringLiteral("recent,all,favorites,20,30,10"));
+
+    // the same with the mouse: a long press on "10" and a drop on the first movable row
+    dragCategoryRow(m_screen->categoryList(), 5, 3);
+    EXPECT_EQ(env.data("category-order-channel"), QStringLiteral("recent,all,favorites,10,20,30"));
+    EXPECT_EQ(m_screen->categoryIndex(), 3);
+    EXPECT_EQ(m_screen->selectedCategory()->id, QStringLiteral("10"));
 }
 
 TEST_F(ChannelsScreenTest, FavouriteButtonTogglesTheMark)

@@ -8,10 +8,13 @@
 
 #include "blocs/content/content_bloc.h"
 #include "shared/widgets/navigator.h"
+#include "views/channels/channel_list_models.h"
 #include "views/channels/channels_screen.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -41,6 +44,25 @@ inline ChannelModelPtr makeChannel(const QString &id, const QString &title, cons
     c->categoryId = categoryId;
     c->tvArchive = archive;
     return c;
+}
+
+// Long press and drag with the mouse on a category list, as a user does it: the row's place is
+// empty while it is held, and free again after the drop.
+inline void dragCategoryRow(QAbstractItemView *list, int from, int to)
+{
+    QWidget *viewport = list->viewport();
+    auto send = [viewport](QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const QPoint start = list->visualRect(list->model()->index(from, 0)).center();
+    const QPoint end = list->visualRect(list->model()->index(to, 0)).center();
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    auto *model = static_cast<CategoryListModel *>(list->model());
+    ASSERT_TRUE(waitUntil([model, from] { return model->draggedRow() == from; })) << "the long press starts no drag";
+    send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(model->draggedRow(), -1);
 }
 
 class LiveTestBase : public ::testing::Test

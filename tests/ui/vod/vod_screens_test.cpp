@@ -170,6 +170,64 @@ TEST_F(VodScreens, HiddenCategoriesAndTypeChangeInPlace)
     EXPECT_EQ(ids(grid->shownContents()), QStringList{"s1"});
 }
 
+TEST_F(VodScreens, LongPressDragReordersCategoriesAndSelectsTheTarget)
+{
+    struct Case {
+        const char *what;
+        QString hidden;
+        int from;
+        int to;
+        bool pinAnswer;
+        QString storedOrder;
+        QString selectedId;
+        int selectedRow;
+        int pinAsks;
+    };
+    // Every case starts with "Action" (row 3) clicked.
+    const Case cases[] = {
+        {"down onto a later row", "", 3, 5, true, "continue-watching,all,favorites,11,12,10,13", "10", 5, 0},
+        {"up onto an earlier row", "", 6, 4, true, "continue-watching,all,favorites,10,13,11,12", "13", 4, 0},
+        {"an adult category asks the PIN first", "", 5, 3, true, "continue-watching,all,favorites,12,10,11,13", "12",
+         3, 1},
+        {"a refused PIN keeps the selected category where it moved", "", 5, 3, false,
+         "continue-watching,all,favorites,12,10,11,13", "10", 4, 1},
+        // "Kids" hidden: the shown rows are fewer than the stored ids; Drama goes before Action
+        {"with a hidden category", "11", 5, 3, true, "continue-watching,all,favorites,13,10,11,12", "13", 3, 0},
+    };
+    const QHash<QString, QString> movieOf{{"10", "m1"}, {"11", "m2"}, {"12", "m3"}, {"13", "m4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.storage().saveStringData("locked-movies", c.hidden);
+        env.storage().saveListData("category-order-movie", {});
+        loadVod({makeCategory("continue-watching", "continue"), makeCategory("all", "all"),
+                 makeCategory("favorites", "favorites"), makeCategory("10", "Action"), makeCategory("11", "Kids"),
+                 makeCategory("12", "XXX Late"), makeCategory("13", "Drama")},
+                {makeTitle("m1", "Movie 1", "10"), makeTitle("m2", "Movie 2", "11"), makeTitle("m3", "Movie 3", "12"),
+                 makeTitle("m4", "Movie 4", "13")});
+        GridHost *host = openGrid();
+        ContentScreen *grid = host->screen;
+        QWidget *viewport = grid->categoryList()->viewport();
+
+        // a short press is a click that selects, never a drag
+        const QPoint action = grid->categoryList()->visualRect(grid->categoryList()->model()->index(3, 0)).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, action);
+        EXPECT_TRUE(waitUntil([grid] { return grid->selectedCategory()->id == "10"; }));
+        testsupport::spin(700);
+        EXPECT_EQ(static_cast<CategoryListModel *>(grid->categoryList()->model())->draggedRow(), -1);
+        EXPECT_TRUE(env.data("category-order-movie").isEmpty());
+
+        pinAsks = 0;
+        pinAnswer = c.pinAnswer;
+        dragCategoryRow(grid->categoryList(), c.from, c.to);
+        EXPECT_TRUE(waitUntil([&] { return pinAsks == c.pinAsks && grid->selectedCategory()->id == c.selectedId; }))
+            << grid->selectedCategory()->id.toStdString();
+        EXPECT_EQ(env.data("category-order-movie"), c.storedOrder);
+        EXPECT_EQ(grid->categoryIndex(), c.selectedRow);
+        EXPECT_EQ(ids(grid->shownContents()), QStringList{movieOf.value(c.selectedId)});
+        m_nav->pop();
+    }
+}
+
 TEST_F(VodScreens, MovieDetailWithoutProviderPlaysOnceAndKeepsFavourites)
 {
     auto movie = makeTitle("m1", "Movie One", "10", "0", "7");
