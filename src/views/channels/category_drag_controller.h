@@ -12,7 +12,7 @@ class QAbstractItemView;
 class QLabel;
 class QWidget;
 
-// Long press and vertical drag of a category row. Rows above the three fixed categories can be
+// Long press and vertical drag of a category row. Rows after the three fixed categories can be
 // held for 500 ms and then dragged; the row's image follows the pointer over `host` while the
 // row's place stays empty, and letting go over another movable row reports (from, to). The
 // owner applies the new order; this piece only reads pointer events on the view's viewport.
