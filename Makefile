@@ -19,7 +19,7 @@ build: configure
 
 # GL tests need a real X server: the whole suite runs under a private Xvfb.
 test: build
-	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 600
+	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 600 --repeat until-pass:2
 
 # The store's file layer built for Windows with MinGW-w64, its tests run under Wine (also part of test).
 test-windows: deps

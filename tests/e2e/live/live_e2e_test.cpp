@@ -138,6 +138,12 @@ TEST_F(LiveEndToEnd, HomeLiveTvCategoryChannelPreviewFullWindowZapAndBack)
 
     // Enter plays it full-window without reopening the stream.
     const int opens = channels->channelPlayer()->openCount();
+    // Enter with the focus outside the page only brings it back; on a busy machine the preview's
+    // opening can still hold it.
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == channels || channels->isAncestorOf(focus));
+    }, 10000));
     press(Qt::Key_Return);
     ASSERT_TRUE(channels->isFullWindow());
     EXPECT_TRUE(shell->isBarHidden());
