@@ -139,11 +139,13 @@ TEST_F(LiveEndToEnd, HomeLiveTvCategoryChannelPreviewFullWindowZapAndBack)
     // Enter plays it full-window without reopening the stream.
     const int opens = channels->channelPlayer()->openCount();
     // Enter with the focus outside the page only brings it back; on a busy machine the preview's
-    // opening can still hold it.
-    ASSERT_TRUE(waitUntil([&] {
+    // opening can still hold it. On failure, name the widget that kept it.
+    const auto focusInside = [&] {
         QWidget *focus = QApplication::focusWidget();
         return focus && (focus == channels || channels->isAncestorOf(focus));
-    }, 10000));
+    };
+    ASSERT_TRUE(waitUntil(focusInside, 10000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
     press(Qt::Key_Return);
     ASSERT_TRUE(channels->isFullWindow());
     EXPECT_TRUE(shell->isBarHidden());
