@@ -138,9 +138,11 @@ TEST_F(LiveEndToEnd, HomeLiveTvCategoryChannelPreviewFullWindowZapAndBack)
 
     // Enter plays it full-window without reopening the stream.
     const int opens = channels->channelPlayer()->openCount();
-    // Enter with the focus outside the page only brings it back; on a busy machine the preview's
-    // opening can still hold it. On failure, name the widget that kept it.
+    // Enter with the focus outside the page only brings it back. Another test's window on the
+    // same X server can take the activation meanwhile (no focus at all): take it back.
     const auto focusInside = [&] {
+        if (!QApplication::focusWidget())
+            activate();
         QWidget *focus = QApplication::focusWidget();
         return focus && (focus == channels || channels->isAncestorOf(focus));
     };
