@@ -530,12 +530,7 @@ void CatchUpScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat())
         return;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            action = KeyAction::Right;
-        else if (action == KeyAction::Right)
-            action = KeyAction::Left;
-    }
+    action = swapLeftRightForLayout(action, layoutDirection());
     const int program = selectedProgram();
     switch (action) {
     case KeyAction::Back:

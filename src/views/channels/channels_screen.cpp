@@ -65,18 +65,6 @@ std::shared_ptr<const ChannelIndex> &cachedIndex()
     return index;
 }
 
-bool keyActionIsRtlSwapped(const QWidget *widget, KeyAction action, KeyAction *swapped)
-{
-    *swapped = action;
-    if (widget->layoutDirection() != Qt::RightToLeft)
-        return false;
-    if (action == KeyAction::Left)
-        *swapped = KeyAction::Right;
-    else if (action == KeyAction::Right)
-        *swapped = KeyAction::Left;
-    return *swapped != action;
-}
-
 } // namespace
 
 void ChannelsScreen::setPinPrompt(PinPrompt prompt)
@@ -713,7 +701,7 @@ bool ChannelsScreen::handleKey(QKeyEvent *event)
         return false;
     if (event->isAutoRepeat())
         return true;
-    keyActionIsRtlSwapped(this, action, &action);
+    action = swapLeftRightForLayout(action, layoutDirection());
 
     if (m_fullWindow) {
         // The player's own controls handle full-window keys; Escape leaves when it is not there.

@@ -416,12 +416,7 @@ void ContentDetailScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat() || !m_active)
         return;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            action = KeyAction::Right;
-        else if (action == KeyAction::Right)
-            action = KeyAction::Left;
-    }
+    action = swapLeftRightForLayout(action, layoutDirection());
     const int n = int(m_cast.size());
     const int sel = m_castSelection;
     switch (action) {
@@ -639,12 +634,7 @@ void CastMoviesScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat() || !m_active)
         return;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            action = KeyAction::Right;
-        else if (action == KeyAction::Right)
-            action = KeyAction::Left;
-    }
+    action = swapLeftRightForLayout(action, layoutDirection());
     const int n = int(m_movies.size());
     const int sel = m_selection;
     switch (action) {

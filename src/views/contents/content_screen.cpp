@@ -548,12 +548,7 @@ void ContentScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat())
         return;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            action = KeyAction::Right;
-        else if (action == KeyAction::Right)
-            action = KeyAction::Left;
-    }
+    action = swapLeftRightForLayout(action, layoutDirection());
     switch (action) {
     case KeyAction::Back:
         handleKey(GridKeys::Key::Back);

@@ -288,8 +288,7 @@ void EditPlaylistScreen::keyPressEvent(QKeyEvent *event)
     const bool onTab = focus == m_generalTab || focus == m_xtreamTab;
     if (onTab && !event->isAutoRepeat()) {
         // The tabs: Left/Right move between them (mirrored right-to-left), Enter or Space picks one.
-        if (layoutDirection() == Qt::RightToLeft && (action == KeyAction::Left || action == KeyAction::Right))
-            action = action == KeyAction::Left ? KeyAction::Right : KeyAction::Left;
+        action = swapLeftRightForLayout(action, layoutDirection());
         if (action == KeyAction::Left || action == KeyAction::Right) {
             event->accept();
             (action == KeyAction::Left ? m_generalTab : m_xtreamTab)->setFocus(Qt::TabFocusReason);

@@ -551,12 +551,7 @@ void PlaylistScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat() || m_loading)
         return;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            action = KeyAction::Right;
-        else if (action == KeyAction::Right)
-            action = KeyAction::Left;
-    }
+    action = swapLeftRightForLayout(action, layoutDirection());
     const int n = int(m_playlists.size());
     int next = -1;
     switch (action) {

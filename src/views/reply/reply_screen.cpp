@@ -133,17 +133,6 @@ bool searchFieldKey(QObject *watched, QEvent *event, Page *page)
     return false;
 }
 
-KeyAction mirroredAction(const QWidget *widget, KeyAction action)
-{
-    if (widget->layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            return KeyAction::Right;
-        if (action == KeyAction::Right)
-            return KeyAction::Left;
-    }
-    return action;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- grid and model
@@ -335,7 +324,7 @@ void ReplyScreen::close()
 
 void ReplyScreen::keyPressEvent(QKeyEvent *event)
 {
-    const KeyAction action = mirroredAction(this, keyActionOf(event));
+    const KeyAction action = keyActionForLayout(event, this);
     if (action == KeyAction::Other || action == KeyAction::Tab) {
         event->ignore();
         return;
@@ -473,7 +462,7 @@ void ReplyChannelScreen::close()
 
 void ReplyChannelScreen::keyPressEvent(QKeyEvent *event)
 {
-    const KeyAction action = mirroredAction(this, keyActionOf(event));
+    const KeyAction action = keyActionForLayout(event, this);
     if (action == KeyAction::Other || action == KeyAction::Tab) {
         event->ignore();
         return;

@@ -393,12 +393,7 @@ void SearchScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat())
         return;
-    if (layoutDirection() == Qt::RightToLeft) {
-        if (action == KeyAction::Left)
-            action = KeyAction::Right;
-        else if (action == KeyAction::Right)
-            action = KeyAction::Left;
-    }
+    action = swapLeftRightForLayout(action, layoutDirection());
     if (action == KeyAction::Back) {
         goBack();
         return;
