@@ -133,6 +133,23 @@ bool searchFieldKey(QObject *watched, QEvent *event, Page *page)
     return false;
 }
 
+// Arrow keys over a grid of `columns`: Up and Down move a row, Left and Right one place.
+int gridMoveFor(KeyAction action, int focused, int columns, int count)
+{
+    switch (action) {
+    case KeyAction::Down:
+        return ReplyRules::gridMove(focused, columns, count);
+    case KeyAction::Up:
+        return ReplyRules::gridMove(focused, -columns, count);
+    case KeyAction::Right:
+        return ReplyRules::gridMove(focused, 1, count);
+    case KeyAction::Left:
+        return ReplyRules::gridMove(focused, -1, count);
+    default:
+        return focused;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- grid and model
@@ -333,28 +350,15 @@ void ReplyScreen::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return;
     const int count = int(m_categories.size());
-    switch (action) {
-    case KeyAction::Back:
+    if (action == KeyAction::Back) {
         close();
         return;
-    case KeyAction::Enter:
+    }
+    if (action == KeyAction::Enter) {
         openFocused();
         return;
-    case KeyAction::Down:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, 2, count);
-        break;
-    case KeyAction::Up:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, -2, count);
-        break;
-    case KeyAction::Right:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, 1, count);
-        break;
-    case KeyAction::Left:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, -1, count);
-        break;
-    default:
-        break;
     }
+    m_focusedIndex = gridMoveFor(action, m_focusedIndex, m_grid->columns(), count);
     m_model->setFocused(m_focusedIndex);
     if (m_focusedIndex >= 0 && m_focusedIndex < count)
         m_grid->scrollTo(m_model->index(m_focusedIndex, 0));
@@ -471,28 +475,15 @@ void ReplyChannelScreen::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return;
     const int count = int(m_shown.size());
-    switch (action) {
-    case KeyAction::Back:
+    if (action == KeyAction::Back) {
         close();
         return;
-    case KeyAction::Enter:
+    }
+    if (action == KeyAction::Enter) {
         openFocused();
         return;
-    case KeyAction::Down:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, 3, count);
-        break;
-    case KeyAction::Up:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, -3, count);
-        break;
-    case KeyAction::Right:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, 1, count);
-        break;
-    case KeyAction::Left:
-        m_focusedIndex = ReplyRules::gridMove(m_focusedIndex, -1, count);
-        break;
-    default:
-        break;
     }
+    m_focusedIndex = gridMoveFor(action, m_focusedIndex, m_grid->columns(), count);
     m_model->setFocused(m_focusedIndex);
     if (m_focusedIndex >= 0 && m_focusedIndex < count)
         m_grid->scrollTo(m_model->index(m_focusedIndex, 0));
