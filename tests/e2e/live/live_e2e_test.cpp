@@ -138,11 +138,8 @@ TEST_F(LiveEndToEnd, HomeLiveTvCategoryChannelPreviewFullWindowZapAndBack)
 
     // Enter plays it full-window without reopening the stream.
     const int opens = channels->channelPlayer()->openCount();
-    // Enter with the focus outside the page only brings it back. Another test's window on the
-    // same X server can take the activation meanwhile (no focus at all): take it back.
+    // Enter with the focus outside the page only brings it back: wait for it to arrive.
     const auto focusInside = [&] {
-        if (!QApplication::focusWidget())
-            activate();
         QWidget *focus = QApplication::focusWidget();
         return focus && (focus == channels || channels->isAncestorOf(focus));
     };
