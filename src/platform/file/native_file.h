@@ -6,10 +6,16 @@
 // Calls that fail return false (or -1) and leave a description in NativeFs::lastError() of the
 // calling thread. A NativeFile may be read from several threads at once with readAt(); everything
 // else belongs to one thread at a time.
+//
+// Durability: data written to a file is on the disk once flushToDisk() returned true; replace()
+// and syncFolder() return once the folder's names are on the disk. Creating or deleting a file is
+// durable only after a syncFolder() of its folder.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+class FileLayer;
 
 class NativeFile
 {
@@ -28,6 +34,8 @@ public:
     NativeFile(const NativeFile &) = delete;
     NativeFile &operator=(const NativeFile &) = delete;
 
+    // New files are readable by their owner only, and so become existing files that others could
+    // read: the store keeps passwords.
     bool open(const std::string &path, Mode mode);
     bool isOpen() const { return m_handle != kClosed; }
     void close();
@@ -44,7 +52,7 @@ public:
     // Writes every byte at offset, or fails.
     bool writeAt(std::uint64_t offset, const char *data, std::size_t size);
     bool truncate(std::uint64_t size);
-    // Waits until the data written so far is on the disk.
+    // Waits until the data written so far is on the disk; false when the system could not promise it.
     bool flushToDisk();
 
     // An exclusive lock on the whole file that another open of it (in this process or another)
@@ -55,18 +63,59 @@ public:
 
 private:
     static constexpr std::intptr_t kClosed = -1;
-    std::intptr_t m_handle = kClosed; // a descriptor or a system handle
+    FileLayer *m_layer = nullptr; // the layer that opened the file serves it until it closes
+    std::intptr_t m_handle = kClosed; // the layer's handle: a descriptor or a system handle
     std::uint64_t m_position = 0;
+};
+
+// What NativeFile and NativeFs call: the system's layer, or a test's layer put in front of it.
+// Handles are the layer's own; kClosed never names an open file.
+class FileLayer
+{
+public:
+    using Handle = std::intptr_t;
+    static constexpr Handle kClosed = -1;
+
+    virtual ~FileLayer() = default;
+    virtual Handle open(const std::string &path, NativeFile::Mode mode) = 0;
+    virtual void close(Handle file) = 0;
+    virtual std::int64_t size(Handle file) = 0;
+    virtual std::int64_t readAt(Handle file, std::uint64_t offset, char *data, std::size_t size) = 0;
+    virtual bool writeAt(Handle file, std::uint64_t offset, const char *data, std::size_t size) = 0;
+    virtual bool truncate(Handle file, std::uint64_t size) = 0;
+    virtual bool flushToDisk(Handle file) = 0;
+    virtual NativeFile::LockResult tryLockExclusive(Handle file) = 0;
+    virtual bool isSameFileAs(Handle file, const std::string &path) = 0;
+
+    virtual bool exists(const std::string &path) = 0;
+    virtual bool replace(const std::string &from, const std::string &to) = 0;
+    virtual bool remove(const std::string &path) = 0;
+    virtual bool syncFolder(const std::string &path) = 0;
+    virtual bool makePrivateFolder(const std::string &path) = 0;
 };
 
 namespace NativeFs {
 
 bool exists(const std::string &path);
-// Renames from to to, replacing a file that already has that name.
+// Renames from to to, replacing a file that already has that name; durable when it returns.
 bool replace(const std::string &from, const std::string &to);
 // Deletes the file; also works while it is open (the lock file is deleted before its release).
 bool remove(const std::string &path);
+// Makes the names in the folder (files created, renamed or deleted there) durable.
+bool syncFolder(const std::string &path);
+// Creates the folder and its missing parents for the owner only, and takes every other user's
+// access away from an existing one.
+bool makePrivateFolder(const std::string &path);
+// The folder part of a path ("." when it has none).
+std::string folderOf(const std::string &path);
 // What the last failed call of this thread ran into.
 std::string lastError();
+void setLastError(const std::string &text);
+
+// The layer every call goes through from now on; returns the one it replaces. Tests only: files
+// opened keep the layer that opened them.
+FileLayer *setLayer(FileLayer *layer);
+FileLayer &layer();
+FileLayer &systemLayer();
 
 } // namespace NativeFs

@@ -1,17 +1,26 @@
 // Plain C++ on purpose: the same tests run against the Win32 build under Wine.
+#include "platform/file/fault_file_layer.h"
 #include "platform/file/memory_hints.h"
 #include "platform/file/native_file.h"
+#include "platform/file/native_file_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -134,16 +143,16 @@ TEST_F(NativeFileTest, OffsetsBeyondFourGibibytes)
 {
     NativeFile file;
     ASSERT_TRUE(file.open(path("big.hive"), NativeFile::Mode::ReadWrite));
-    const std::uint64_t far = (std::uint64_t(5) << 30) + 3;
-    ASSERT_TRUE(file.writeAt(far, "tail", 4)) << NativeFs::lastError();
-    EXPECT_EQ(file.size(), std::int64_t(far + 4));
+    const std::uint64_t beyond = (std::uint64_t(5) << 30) + 3;
+    ASSERT_TRUE(file.writeAt(beyond, "tail", 4)) << NativeFs::lastError();
+    EXPECT_EQ(file.size(), std::int64_t(beyond + 4));
     char buffer[4] = {};
-    EXPECT_EQ(file.readAt(far, buffer, 4), 4);
+    EXPECT_EQ(file.readAt(beyond, buffer, 4), 4);
     EXPECT_EQ(std::string(buffer, 4), "tail");
-    EXPECT_EQ(file.readAt(far - (std::uint64_t(1) << 32), buffer, 4), 4); // not the low half's data
+    EXPECT_EQ(file.readAt(beyond - (std::uint64_t(1) << 32), buffer, 4), 4); // not the low half's data
     EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
-    ASSERT_TRUE(file.truncate(far));
-    EXPECT_EQ(file.size(), std::int64_t(far));
+    ASSERT_TRUE(file.truncate(beyond));
+    EXPECT_EQ(file.size(), std::int64_t(beyond));
 }
 
 TEST_F(NativeFileTest, TwoThreadsReadDifferentPartsAtOnce)
@@ -288,6 +297,371 @@ TEST(MemoryHints, AlignedBlocksOfAnySize)
             MemoryHints::freeAligned(block);
         }
     }
+}
+
+// The system calls that make data durable, watched: which file or folder each one reached, and
+// whether it is made to fail.
+struct Watched {
+    static inline std::vector<std::string> calls;
+    static inline bool fail = false;
+    static inline NativeCalls::Table real{};
+};
+
+// Restores the system's calls however a test ends.
+class WatchCalls
+{
+public:
+    WatchCalls();
+    ~WatchCalls()
+    {
+        NativeCalls::table() = Watched::real;
+        Watched::fail = false;
+    }
+};
+
+#ifdef _WIN32
+std::string identity(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return "?";
+    return std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+std::string identity(const std::string &path)
+{
+    const HANDLE h = CreateFileW(fromUtf8(path).wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::string out = identity(h);
+    CloseHandle(h);
+    return out;
+}
+
+BOOL WINAPI watchedFlush(HANDLE h)
+{
+    Watched::calls.push_back("flush " + identity(h));
+    if (Watched::fail) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return Watched::real.flushFileBuffers(h);
+}
+
+BOOL WINAPI watchedMove(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    Watched::calls.push_back(std::string("rename") + ((flags & MOVEFILE_REPLACE_EXISTING) ? " replacing" : "")
+                             + ((flags & MOVEFILE_WRITE_THROUGH) ? " write-through" : ""));
+    if (Watched::fail) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return Watched::real.moveFileEx(from, to, flags);
+}
+
+WatchCalls::WatchCalls()
+{
+    Watched::real = NativeCalls::table();
+    Watched::calls.clear();
+    NativeCalls::table() = {&watchedFlush, &watchedMove};
+}
+#else
+std::string identity(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? std::string(S_ISDIR(st.st_mode) ? "folder " : "file ") + std::to_string(st.st_ino) : "?";
+}
+
+std::string identity(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? std::string(S_ISDIR(st.st_mode) ? "folder " : "file ") + std::to_string(st.st_ino)
+                                          : "?";
+}
+
+int watched(int (*real)(int), int fd)
+{
+    Watched::calls.push_back("flush " + identity(fd));
+    if (Watched::fail) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+WatchCalls::WatchCalls()
+{
+    Watched::real = NativeCalls::table();
+    Watched::calls.clear();
+    NativeCalls::table() = {[](int fd) { return watched(Watched::real.flushData, fd); },
+                            [](int fd) { return watched(Watched::real.fsync, fd); },
+                            [](const char *from, const char *to) {
+                                Watched::calls.push_back("rename");
+                                return Watched::fail ? (errno = EIO, -1) : Watched::real.rename(from, to);
+                            }};
+}
+#endif
+
+// A flush reaches the system for the file's own data and a failed one is never reported saved;
+// a replace is durable when it returns: the folder synced after the rename on POSIX, the
+// write-through rename on Windows.
+TEST_F(NativeFileTest, DurabilityCallsReachTheSystemAndTheirFailuresAreReported)
+{
+    const std::string box = path("box.hive");
+    const std::string compacted = path("box.hivec");
+    NativeFile file;
+    ASSERT_TRUE(file.open(box, NativeFile::Mode::ReadWrite));
+    ASSERT_TRUE(file.writeAt(0, "frames", 6));
+    NativeFile out;
+    ASSERT_TRUE(out.open(compacted, NativeFile::Mode::WriteTruncate));
+    out.close();
+#ifdef _WIN32
+    const std::vector<std::string> replaceCalls = {"rename replacing write-through"};
+#else
+    const std::vector<std::string> replaceCalls = {"rename", "flush " + identity(utf8(m_dir))};
+#endif
+    const std::string fileIdentity = identity(box);
+    WatchCalls watch;
+
+    EXPECT_TRUE(file.flushToDisk());
+    EXPECT_EQ(Watched::calls, std::vector<std::string>{"flush " + fileIdentity});
+    Watched::calls.clear();
+    file.close(); // Windows replaces no file that is open
+    ASSERT_TRUE(NativeFs::replace(compacted, box)) << NativeFs::lastError();
+    EXPECT_EQ(Watched::calls, replaceCalls);
+
+    Watched::fail = true;
+    ASSERT_TRUE(file.open(box, NativeFile::Mode::ReadWrite));
+    EXPECT_FALSE(file.flushToDisk());
+    EXPECT_NE(NativeFs::lastError().find("flush"), std::string::npos) << NativeFs::lastError();
+    ASSERT_TRUE(out.open(compacted, NativeFile::Mode::WriteTruncate));
+    out.close();
+    file.close();
+    EXPECT_FALSE(NativeFs::replace(compacted, box));
+    EXPECT_FALSE(NativeFs::lastError().empty());
+#ifndef _WIN32
+    Watched::calls.clear();
+    EXPECT_FALSE(NativeFs::syncFolder(utf8(m_dir)));
+    EXPECT_EQ(Watched::calls, std::vector<std::string>{"flush " + identity(utf8(m_dir))});
+#endif
+}
+
+#ifndef _WIN32
+// The store keeps provider passwords: only its owner may read its files, whatever the umask,
+// and files and folders from older versions are tightened when opened.
+TEST_F(NativeFileTest, FilesAndFoldersAreTheOwnersOnly)
+{
+    struct NoMask {
+        mode_t old = ::umask(0);
+        ~NoMask() { ::umask(old); }
+    } noMask;
+    struct Case {
+        const char *name;
+        mode_t before; // 0: missing
+    };
+    const Case cases[] = {{"new", 0}, {"world-readable", 0644}, {"group-writable", 0660}, {"private", 0600}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path(std::string(c.name) + "/inner/localData");
+        const std::string file = folder + "/box.hive";
+        if (c.before) {
+            fs::create_directories(fromUtf8(folder));
+            ::chmod(folder.c_str(), c.before | 0111);
+            NativeFile old;
+            ASSERT_TRUE(old.open(file, NativeFile::Mode::Write));
+            old.close();
+            ::chmod(file.c_str(), c.before);
+        }
+        ASSERT_TRUE(NativeFs::makePrivateFolder(folder)) << NativeFs::lastError();
+        NativeFile opened;
+        ASSERT_TRUE(opened.open(file, NativeFile::Mode::ReadWrite)) << NativeFs::lastError();
+        struct stat st;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        if (!c.before) { // every folder it made
+            ASSERT_EQ(::stat(path(std::string(c.name) + "/inner").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+    }
+    EXPECT_FALSE(NativeFs::makePrivateFolder(path("new/inner/localData/box.hive")));
+}
+#endif
+
+// The fault layer in front of this system's layer, serving NativeFile and NativeFs while it lives.
+class FaultLayerTest : public NativeFileTest
+{
+protected:
+    void SetUp() override
+    {
+        NativeFileTest::SetUp();
+        m_previous = NativeFs::setLayer(&m_layer);
+    }
+    void TearDown() override
+    {
+        NativeFs::setLayer(m_previous);
+        NativeFileTest::TearDown();
+    }
+    std::optional<std::string> contentOf(const std::string &name)
+    {
+        NativeFile file;
+        if (!NativeFs::exists(path(name)) || !file.open(path(name), NativeFile::Mode::ReadWrite))
+            return std::nullopt;
+        return readAll(file);
+    }
+
+    FaultFileLayer m_layer{NativeFs::systemLayer()};
+    FileLayer *m_previous = nullptr;
+};
+
+// What a power cut leaves: flushed data and synced names always; the rest as the cut decides.
+TEST_F(FaultLayerTest, PowerCutKeepsWhatWasFlushed)
+{
+    using Unflushed = FaultFileLayer::Unflushed;
+    const std::string pending(600, 'p'); // from offset 8 across the first sector boundary
+    struct Case {
+        Unflushed how;
+        std::optional<std::string> data;
+        std::optional<std::string> created;
+    };
+    const Case cases[] = {
+        {Unflushed::Dropped, "durable-", std::nullopt},
+        {Unflushed::Kept, "durable-" + pending, "x"},
+        {Unflushed::Torn, "durable-" + pending.substr(0, 512 - 8), "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.how));
+        {
+            NativeFile old;
+            ASSERT_TRUE(old.open(path("old"), NativeFile::Mode::Write));
+            ASSERT_TRUE(old.writeAt(0, "o", 1));
+            ASSERT_TRUE(old.flushToDisk());
+        }
+        NativeFile data;
+        ASSERT_TRUE(data.open(path("data"), NativeFile::Mode::ReadWrite));
+        ASSERT_TRUE(NativeFs::replace(path("old"), path("renamed"))); // durable, and so the folder so far
+        ASSERT_TRUE(data.writeAt(0, "durable-", 8));
+        ASSERT_TRUE(data.flushToDisk());
+        ASSERT_TRUE(data.writeAt(8, pending.data(), pending.size()));
+        NativeFile created;
+        ASSERT_TRUE(created.open(path("created"), NativeFile::Mode::Write)); // its name never synced
+        ASSERT_TRUE(created.writeAt(0, "x", 1));
+        ASSERT_TRUE(created.flushToDisk());
+
+        m_layer.cutPowerAt(m_layer.changes());
+        EXPECT_FALSE(data.writeAt(0, "lost", 4));
+        EXPECT_FALSE(data.flushToDisk());
+        EXPECT_TRUE(m_layer.powerLost());
+        ASSERT_TRUE(m_layer.restart(c.how));
+        data.close();
+        created.close();
+
+        EXPECT_EQ(contentOf("data"), c.data);
+        EXPECT_EQ(contentOf("created"), c.created);
+        EXPECT_EQ(contentOf("renamed"), std::optional<std::string>("o"));
+        EXPECT_FALSE(NativeFs::exists(path("old")));
+        for (const char *name : {"data", "created", "renamed"}) {
+            if (NativeFs::exists(path(name))) {
+                ASSERT_TRUE(NativeFs::remove(path(name)));
+            }
+        }
+        ASSERT_TRUE(m_layer.restart(Unflushed::Kept));
+    }
+}
+
+// A flush the system fails is reported through the fault layer and saves nothing.
+TEST_F(FaultLayerTest, FailedSystemFlushSavesNothing)
+{
+    NativeFile data;
+    ASSERT_TRUE(data.open(path("data"), NativeFile::Mode::ReadWrite));
+    ASSERT_TRUE(NativeFs::syncFolder(utf8(m_dir)));
+    ASSERT_TRUE(data.writeAt(0, "saved", 5));
+    ASSERT_TRUE(data.flushToDisk());
+    ASSERT_TRUE(data.writeAt(5, "+unsaved", 8));
+    {
+        WatchCalls watch;
+        Watched::fail = true;
+        EXPECT_FALSE(data.flushToDisk());
+        EXPECT_EQ(Watched::calls.size(), 1u);
+    }
+    ASSERT_TRUE(m_layer.restart(FaultFileLayer::Unflushed::Dropped));
+    data.close();
+    EXPECT_EQ(contentOf("data"), std::optional<std::string>("saved"));
+}
+
+// A log appended to, flushed and replaced by a rewritten copy, cut before every change: after
+// the restart the log holds what was durable when all unflushed changes are dropped, and the
+// newest acknowledged contents when all are kept (or the interrupted step's, had it landed).
+TEST_F(FaultLayerTest, PowerCutWalkOverAppendAndReplace)
+{
+    using Unflushed = FaultFileLayer::Unflushed;
+    using State = std::optional<std::string>;
+    const std::string log = path("log");
+    const std::string rewritten = path("log.new");
+    NativeFile file;
+    NativeFile copy;
+    struct Step {
+        std::function<bool()> run;
+        State durable; // after the step
+        State latest;
+    };
+    const std::vector<Step> steps = {
+        {[&] { return file.open(log, NativeFile::Mode::ReadWrite); }, std::nullopt, ""},
+        {[&] { return NativeFs::syncFolder(utf8(m_dir)); }, "", ""},
+        {[&] { return file.writeAt(0, "a1", 2); }, "", "a1"},
+        {[&] { return file.writeAt(2, "a2", 2); }, "", "a1a2"},
+        {[&] { return file.flushToDisk(); }, "a1a2", "a1a2"},
+        {[&] { return file.writeAt(4, "a3", 2); }, "a1a2", "a1a2a3"},
+        {[&] { return copy.open(rewritten, NativeFile::Mode::WriteTruncate); }, "a1a2", "a1a2a3"},
+        {[&] { return copy.writeAt(0, "A", 1); }, "a1a2", "a1a2a3"},
+        {[&] { return copy.flushToDisk(); }, "a1a2", "a1a2a3"},
+        {[&] {
+             copy.close();
+             file.close();
+             return NativeFs::replace(rewritten, log);
+         },
+         "A", "A"},
+        {[&] { return file.open(log, NativeFile::Mode::ReadWrite) && file.writeAt(1, "b", 1); }, "A", "Ab"},
+        {[&] { return file.flushToDisk(); }, "Ab", "Ab"},
+        {[&] { return file.writeAt(2, "c", 1); }, "Ab", "Abc"},
+    };
+
+    std::uint64_t cut = 0;
+    for (bool finished = false; !finished; ++cut) {
+        for (Unflushed how : {Unflushed::Dropped, Unflushed::Kept}) {
+            SCOPED_TRACE(testing::Message() << "cut before change " << cut << ", unflushed changes " << int(how));
+            m_layer.cutPowerAt(cut);
+            State durable = std::nullopt;
+            State latest = std::nullopt;
+            State interrupted = std::nullopt;
+            finished = true;
+            for (const Step &step : steps) {
+                if (!step.run()) {
+                    interrupted = step.latest;
+                    finished = false;
+                    break;
+                }
+                durable = step.durable;
+                latest = step.latest;
+            }
+            file.close();
+            copy.close();
+            ASSERT_TRUE(m_layer.restart(how));
+            const State found = contentOf("log");
+            if (how == Unflushed::Dropped)
+                EXPECT_EQ(found, durable);
+            else
+                EXPECT_TRUE(found == latest || found == interrupted) << found.value_or("(none)");
+            // Through the layer, which then forgets them.
+            for (const std::string &name : {log, rewritten}) {
+                if (NativeFs::exists(name)) {
+                    ASSERT_TRUE(NativeFs::remove(name));
+                }
+            }
+            ASSERT_TRUE(m_layer.restart(Unflushed::Kept));
+        }
+    }
+    EXPECT_GT(cut, 14u); // every step was cut at least once
 }
 
 } // namespace
