@@ -293,7 +293,7 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
     QString dir = directory;
     while (dir.endsWith(QLatin1Char('\\')))
         dir.chop(1);
-    if (!QDir().mkpath(dir))
+    if (!NativeFs::makePrivateFolder(nativePath(dir)))
         return {nullptr, QStringLiteral("Could not create the directory %1.").arg(dir)};
 
     std::shared_ptr<Box> box(new Box);
@@ -327,6 +327,9 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
 
     if (!box->m_file.open(hive, NativeFile::Mode::ReadWrite))
         return fail(QStringLiteral("Could not open %1: %2").arg(box->m_path, lastFileError()));
+    // A new file's name must be on the disk before anything in it can be.
+    if (!hiveExists && !hivecExists && !NativeFs::syncFolder(NativeFs::folderOf(hive)))
+        return fail(QStringLiteral("Could not create %1: %2").arg(box->m_path, lastFileError()));
     const qint64 fileSize = box->m_file.size();
     if (fileSize < 0)
         return fail(QStringLiteral("Could not read %1: %2").arg(box->m_path, lastFileError()));
@@ -363,8 +366,11 @@ Box::~Box()
     closeFiles();
 }
 
-void Box::close()
+BoxStatus Box::close()
 {
+    BoxStatus status;
+    if (m_file.isOpen())
+        status = flush();
     closeFiles();
     Index().swap(m_index);
     m_superseded = 0;
@@ -374,6 +380,7 @@ void Box::close()
         std::shared_ptr<Box> keepAlive = std::move(it->second); // erasing may hold the last reference
         boxes.erase(it);
     }
+    return status;
 }
 
 void Box::closeFiles()
@@ -704,6 +711,18 @@ BoxStatus Box::clear()
     m_index.clear();
     m_superseded = 0;
     m_writeOffset = 0;
+    // Durable, or a power cut could bring back what was cleared.
+    if (!m_file.flushToDisk())
+        return BoxStatus::failure(QStringLiteral("Could not clear %1: %2").arg(m_path, lastFileError()));
+    return {};
+}
+
+BoxStatus Box::flush()
+{
+    if (auto s = ensureOpen(); !s)
+        return s;
+    if (!m_file.flushToDisk())
+        return BoxStatus::failure(QStringLiteral("Could not save %1: %2").arg(m_path, lastFileError()));
     return {};
 }
 
@@ -765,13 +784,18 @@ BoxStatus Box::compact()
     if (!flush())
         return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
     // The new file must be on disk before it replaces the old one, or a power cut could leave
-    // an empty box behind.
-    out.flushToDisk();
+    // a box with frames missing behind.
+    if (!out.flushToDisk())
+        return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
     out.close();
 
+    // The replace returns once the folder names the new file on the disk; the old file goes when
+    // its last handle closes.
     m_file.close();
-    const bool renamed = NativeFs::replace(hivec, hive);
-    const QString renameError = renamed ? QString() : lastFileError();
+    const bool durable = NativeFs::replace(hivec, hive);
+    const QString replaceError = durable ? QString() : lastFileError();
+    // A replace can fail after the rename, when the folder could not be made durable.
+    const bool renamed = durable || !NativeFs::exists(hivec);
     if (!m_file.open(hive, NativeFile::Mode::ReadWrite)) {
         const QString message = QStringLiteral("Could not reopen %1: %2").arg(m_path, lastFileError());
         close();
@@ -779,7 +803,7 @@ BoxStatus Box::compact()
     }
     if (!renamed) {
         NativeFs::remove(hivec);
-        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(renameError));
+        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(replaceError));
     }
     quint64 running = 0;
     for (Entry *e : live) {
@@ -788,5 +812,7 @@ BoxStatus Box::compact()
     }
     m_writeOffset = running;
     m_superseded = 0;
+    if (!durable)
+        return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(replaceError));
     return {};
 }

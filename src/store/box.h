@@ -28,6 +28,10 @@ struct BoxStatus {
 // call order (a put that returned has reached the operating system, so it survives a crash of
 // the process). While open, an exclusive lock on "<name>.lock" keeps other processes out.
 //
+// Against a power cut: flush(), clear(), compact() and close() return ok only once every write
+// before them is on the disk; a power cut loses at most the writes after the last of those, and
+// the box then holds what it held at some moment since (README.md beside this file).
+//
 // Opening a name that is already open returns the same instance; names are case-insensitive.
 // Threading: open, use and close on one thread (the UI thread). The asynchronous open reads
 // the file on a worker thread.
@@ -77,8 +81,11 @@ public:
     BoxStatus remove(const BoxKey &key);
     BoxStatus clear();
     BoxStatus compact();
-    // Closes the file, releases the lock and deletes the lock file. Idempotent.
-    void close();
+    // Waits until every write so far is on the disk.
+    BoxStatus flush();
+    // Flushes, closes the file, releases the lock and deletes the lock file. Idempotent; the
+    // status is the flush's.
+    BoxStatus close();
 
     quint64 supersededCount() const { return m_superseded; }
     quint64 fileSize() const { return m_writeOffset; }

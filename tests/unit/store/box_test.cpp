@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -432,6 +433,37 @@ TEST_F(BoxTest, FailedWriteLeavesIndexAndFileAsTheyWere)
     EXPECT_FALSE(box->contains(BoxKey::fromString(QStringLiteral("new"))));
     EXPECT_EQ(QFileInfo(file(QStringLiteral("testbox.hive"))).size(), qint64(size));
     EXPECT_EQ(box->supersededCount(), 0u);
+}
+
+// Boxes hold provider passwords: the store's folder and files are for their owner only, also
+// when an older version left them readable, and after a compaction replaced the box file.
+TEST_F(BoxTest, StoreFolderAndFilesAreTheOwnersOnly)
+{
+    auto modeOf = [](const QString &path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const QString store = m_dir.filePath(QStringLiteral("data/localData"));
+    {
+        auto box = Box::openSync(QStringLiteral("private"), store).box;
+        ASSERT_TRUE(box);
+        EXPECT_EQ(modeOf(store), 0700u);
+        EXPECT_EQ(modeOf(m_dir.filePath(QStringLiteral("data"))), 0700u);
+        EXPECT_EQ(modeOf(store + QStringLiteral("/private.hive")), 0600u);
+        EXPECT_EQ(modeOf(store + QStringLiteral("/private.lock")), 0600u);
+        box->put(QStringLiteral("k"), QStringLiteral("v"));
+        ASSERT_TRUE(box->compact());
+        EXPECT_EQ(modeOf(store + QStringLiteral("/private.hive")), 0600u);
+        box->close();
+    }
+    ::chmod(QFile::encodeName(store).constData(), 0755);
+    ::chmod(QFile::encodeName(store + QStringLiteral("/private.hive")).constData(), 0644);
+    auto box = Box::openSync(QStringLiteral("private"), store).box;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(modeOf(store), 0700u);
+    EXPECT_EQ(modeOf(store + QStringLiteral("/private.hive")), 0600u);
+    EXPECT_EQ(box->get(QStringLiteral("k"))->toString(), QStringLiteral("v"));
+    box->close();
 }
 
 TEST_F(BoxTest, HostileNamesStayInsideTheDirectory)
