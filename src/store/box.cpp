@@ -627,7 +627,7 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     const QChar *chars = text.constData();
     qsizetype used = 0;
-    auto flush = [&]() {
+    auto writePiece = [&]() {
         if (used == 0 || !ok)
             return;
         textCrc = BoxCrc::update(textCrc, m_scratch.constData(), used);
@@ -643,9 +643,9 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
         used += encoder.appendToBuffer(out, QStringView(chars + done, length)) - out;
         done += length;
         if (used >= kFlushAt)
-            flush();
+            writePiece();
     }
-    flush();
+    writePiece();
     QString writeError = ok ? QString() : lastFileError();
 
     const quint64 textBytes = position - start - headerBytes;
@@ -755,7 +755,7 @@ BoxStatus Box::compact()
     QByteArray buffer(kCompactBuffer, Qt::Uninitialized);
     qsizetype used = 0;
     quint64 outOffset = 0;
-    auto flush = [&]() {
+    auto writeBuffer = [&]() {
         if (used == 0)
             return true;
         if (!out.writeAt(outOffset, buffer.constData(), size_t(used)))
@@ -777,11 +777,11 @@ BoxStatus Box::compact()
             used += got;
             pos += quint64(got);
             left -= quint64(got);
-            if (used == kCompactBuffer && !flush())
+            if (used == kCompactBuffer && !writeBuffer())
                 return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
         }
     }
-    if (!flush())
+    if (!writeBuffer())
         return abandon(QStringLiteral("Could not compact box: %1").arg(lastFileError()));
     // The new file must be on disk before it replaces the old one, or a power cut could leave
     // a box with frames missing behind.

@@ -45,10 +45,15 @@ std::optional<int> &FaultFileLayer::learn(const std::string &path)
         Node found;
         const Handle h = m_inner.open(path, NativeFile::Mode::ReadWrite);
         if (h != kClosed) {
-            const std::int64_t size = m_inner.size(h);
-            found.durable.resize(std::size_t(std::max<std::int64_t>(size, 0)));
-            const std::int64_t got = m_inner.readAt(h, 0, found.durable.data(), found.durable.size());
-            found.durable.resize(std::size_t(std::max<std::int64_t>(got, 0)));
+            found.durable.resize(std::size_t(std::max<std::int64_t>(m_inner.size(h), 0)));
+            std::size_t filled = 0;
+            while (filled < found.durable.size()) {
+                const std::int64_t got = m_inner.readAt(h, filled, found.durable.data() + filled, found.durable.size() - filled);
+                if (got <= 0)
+                    break;
+                filled += std::size_t(got);
+            }
+            found.durable.resize(filled);
             m_inner.close(h);
         }
         node = int(m_nodes.size());
