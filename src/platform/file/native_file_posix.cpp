@@ -2,7 +2,6 @@
 #include "platform/file/native_file_calls.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
