@@ -172,6 +172,8 @@ bool FaultFileLayer::flushToDisk(Handle file)
     }
     if (!m_inner.flushToDisk(f->inner))
         return false;
+    if (m_flushesLie)
+        return true;
     Node &node = m_nodes[std::size_t(f->node)];
     for (const Change &change : node.pending)
         apply(node.durable, change);
@@ -223,7 +225,8 @@ bool FaultFileLayer::replace(const std::string &from, const std::string &to)
         NativeFs::setLastError("flush folder: input/output error");
         return false;
     }
-    settle(folder);
+    if (!m_flushesLie)
+        settle(folder);
     return true;
 }
 
@@ -251,7 +254,8 @@ bool FaultFileLayer::syncFolder(const std::string &path)
     }
     if (!m_inner.syncFolder(path))
         return false;
-    settle(path);
+    if (!m_flushesLie)
+        settle(path);
     return true;
 }
 

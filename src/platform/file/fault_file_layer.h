@@ -43,6 +43,9 @@ public:
     std::uint64_t changes() const { return m_changes; }
     // While set, flushes and folder syncs fail as a failing disk's do, and save nothing.
     void setFlushesFail(bool fail) { m_flushesFail = fail; }
+    // While set, flushes and folder syncs report success and save nothing, as a disk whose write
+    // cache lies does: a test of the tests.
+    void setFlushesLie(bool lie) { m_flushesLie = lie; }
 
     // Rewrites every file the layer has seen as it comes back after the cut, and turns the power
     // back on with everything on the disk now durable. Files still open from before the cut are
@@ -104,4 +107,5 @@ private:
     std::uint64_t m_cutAt = UINT64_MAX;
     std::atomic<bool> m_lost{false};
     bool m_flushesFail = false;
+    bool m_flushesLie = false;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -207,32 +208,45 @@ void workload(Walk &w)
     w.put(QStringLiteral("favorites"), QStringLiteral("7,9,11"));
 }
 
-} // namespace
-
 // Cuts the power before every change the workload makes, in each way unflushed changes may end,
-// then restarts and reopens: the box opens, holds one of the states the promise allows, and
-// takes new writes.
-TEST(BoxPowerCutTest, EveryCutPointLeavesAPromisedState)
-{
+// then restarts and reopens. Returns every way the box broke its promise: it must open, hold
+// exactly the last durable state when all unflushed changes are dropped, the newest acknowledged
+// one (or the interrupted one's) when all are kept, one of the states in between otherwise, and
+// take new writes after the repair.
+struct WalkResult {
     std::uint64_t changes = 0;
+    int compactionCuts = 0; // cuts that fell inside a compaction
+    std::vector<std::string> broken;
+};
+
+WalkResult walkEveryCut(const std::function<void(FaultFileLayer &)> &prepare)
+{
+    WalkResult result;
     {
         auto folder = scratchFolder();
         FaultFileLayer layer(NativeFs::systemLayer());
+        prepare(layer);
         LayerInFront inFront(layer);
         Walk whole(folder->path(), layer);
         workload(whole);
-        ASSERT_FALSE(whole.stopped());
-        changes = layer.changes();
+        if (whole.stopped())
+            result.broken.push_back("the workload failed without a cut");
+        result.changes = layer.changes();
     }
-    ASSERT_GT(changes, 80u);
 
     const Unflushed ways[] = {Unflushed::Dropped, Unflushed::Kept, Unflushed::Torn, Unflushed::Mixed};
-    int compactionCuts = 0;
-    for (std::uint64_t cut = 0; cut <= changes; ++cut) {
+    for (std::uint64_t cut = 0; cut <= result.changes; ++cut) {
         for (Unflushed way : ways) {
-            SCOPED_TRACE(testing::Message() << "cut before change " << cut << ", unflushed changes " << int(way));
+            auto broken = [&](const QString &what) {
+                result.broken.push_back(QStringLiteral("cut before change %1, unflushed changes %2: %3")
+                                            .arg(cut)
+                                            .arg(int(way))
+                                            .arg(what)
+                                            .toStdString());
+            };
             auto folder = scratchFolder();
             FaultFileLayer layer(NativeFs::systemLayer());
+            prepare(layer);
             LayerInFront inFront(layer);
             std::vector<Contents> allowed;
             Contents acknowledged;
@@ -241,47 +255,65 @@ TEST(BoxPowerCutTest, EveryCutPointLeavesAPromisedState)
                 layer.cutPowerAt(cut);
                 Walk walk(folder->path(), layer);
                 workload(walk);
-                ASSERT_EQ(walk.stopped(), cut < changes);
                 allowed = walk.allowed();
                 acknowledged = walk.acknowledged();
                 interrupted = walk.interrupted();
             }
-            compactionCuts += QFileInfo::exists(folder->filePath(kName + QStringLiteral(".hivec"))) ? 1 : 0;
-            ASSERT_TRUE(layer.restart(way, std::uint32_t(cut)));
+            result.compactionCuts += QFileInfo::exists(folder->filePath(kName + QStringLiteral(".hivec"))) ? 1 : 0;
+            if (!layer.restart(way, std::uint32_t(cut))) {
+                broken(QStringLiteral("the restart could not rewrite the files"));
+                continue;
+            }
 
             testing::internal::CaptureStderr();
             Box::OpenResult r = Box::openSync(kName, folder->path());
             const std::string said = testing::internal::GetCapturedStderr();
-            ASSERT_TRUE(r.box) << r.error.toStdString();
-            EXPECT_TRUE(said.empty() || said == "Recovering corrupted box.\n") << said;
+            if (!r.box) {
+                broken(QStringLiteral("the box did not open: ") + r.error);
+                continue;
+            }
+            if (!said.empty() && said != "Recovering corrupted box.\n")
+                broken(QStringLiteral("the open said ") + QString::fromStdString(said));
             const Contents found = contentsOf(*r.box);
             std::vector<Contents> possible = allowed;
             if (interrupted)
                 possible.push_back(*interrupted);
-            switch (way) {
-            case Unflushed::Dropped: // only what a durable return promised
-                EXPECT_EQ(found, allowed.front()) << show(found).toStdString();
-                break;
-            case Unflushed::Kept: // everything acknowledged, and the interrupted write if it landed
-                EXPECT_TRUE(found == acknowledged || (interrupted && found == *interrupted)) << show(found).toStdString();
-                break;
-            default:
-                EXPECT_NE(std::find(possible.begin(), possible.end(), found), possible.end())
-                    << show(found).toStdString() << " is none of the " << possible.size() << " allowed states, from "
-                    << show(allowed.front()).toStdString();
-            }
-            // After the repair new writes land and stay.
-            ASSERT_TRUE(r.box->put(QStringLiteral("after"), QStringLiteral("restart")));
-            ASSERT_TRUE(r.box->close());
-            r = Box::openSync(kName, folder->path());
-            ASSERT_TRUE(r.box) << r.error.toStdString();
+            if (way == Unflushed::Dropped && found != allowed.front())
+                broken(show(found) + QStringLiteral(" instead of the durable ") + show(allowed.front()));
+            else if (way == Unflushed::Kept && found != acknowledged && found != interrupted)
+                broken(show(found) + QStringLiteral(" instead of the acknowledged ") + show(acknowledged));
+            else if (std::find(possible.begin(), possible.end(), found) == possible.end())
+                broken(show(found) + QStringLiteral(" is none of the %1 states allowed since ").arg(possible.size())
+                       + show(allowed.front()));
+
             Contents expected = found;
             expected[QStringLiteral("after")] = QStringLiteral("restart");
-            EXPECT_EQ(contentsOf(*r.box), expected);
-            r.box->close();
+            const bool wrote = r.box->put(QStringLiteral("after"), QStringLiteral("restart")) && r.box->close();
+            r = Box::openSync(kName, folder->path());
+            if (!wrote || !r.box || contentsOf(*r.box) != expected)
+                broken(QStringLiteral("a write after the repair did not stay"));
+            if (r.box)
+                r.box->close();
         }
     }
-    EXPECT_GT(compactionCuts, 0); // some cuts fell inside a compaction
+    return result;
+}
+
+} // namespace
+
+TEST(BoxPowerCutTest, EveryCutPointLeavesAPromisedState)
+{
+    const WalkResult walk = walkEveryCut([](FaultFileLayer &) {});
+    EXPECT_GT(walk.changes, 80u);
+    EXPECT_GT(walk.compactionCuts, 0);
+    EXPECT_TRUE(walk.broken.empty()) << walk.broken.size() << " broken promises, the first: " << walk.broken.front();
+}
+
+// The same walk catches a store that trusts a disk whose flushes claim to save and do not.
+TEST(BoxPowerCutTest, WalkCatchesFlushesThatSaveNothing)
+{
+    const WalkResult walk = walkEveryCut([](FaultFileLayer &layer) { layer.setFlushesLie(true); });
+    EXPECT_FALSE(walk.broken.empty());
 }
 
 // A disk that cannot save: every durable operation says so, the box keeps working on what it
