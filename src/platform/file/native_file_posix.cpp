@@ -229,8 +229,10 @@ namespace NativeFs {
 
 FileLayer &systemLayer()
 {
-    static PosixLayer layer;
-    return layer;
+    // Never destroyed: boxes still open when the process exits close their files after every
+    // function-local static made later than their registry is gone.
+    static PosixLayer *const layer = new PosixLayer;
+    return *layer;
 }
 
 } // namespace NativeFs

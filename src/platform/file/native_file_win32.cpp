@@ -238,8 +238,10 @@ namespace NativeFs {
 
 FileLayer &systemLayer()
 {
-    static Win32Layer layer;
-    return layer;
+    // Never destroyed: boxes still open when the process exits close their files after every
+    // function-local static made later than their registry is gone.
+    static Win32Layer *const layer = new Win32Layer;
+    return *layer;
 }
 
 } // namespace NativeFs
