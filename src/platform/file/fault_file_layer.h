@@ -28,7 +28,7 @@ public:
     enum class Unflushed {
         Dropped, // none of them reached the disk
         Kept,    // all of them did
-        Torn,    // every write reached the disk up to its first sector boundary, names changed
+        Torn,    // each write up to its first sector boundary did; every name change happened
         Mixed,   // each its own way, drawn from the seed
     };
     static constexpr std::uint64_t kSector = 512;

@@ -34,8 +34,8 @@ public:
     NativeFile(const NativeFile &) = delete;
     NativeFile &operator=(const NativeFile &) = delete;
 
-    // New files are readable by their owner only, and so become existing files that others could
-    // read: the store keeps passwords.
+    // A new file is for its owner only, and an existing one others could use is made so (on POSIX
+    // systems): the store keeps passwords.
     bool open(const std::string &path, Mode mode);
     bool isOpen() const { return m_handle != kClosed; }
     void close();
