@@ -178,7 +178,9 @@ public:
         } while (fd < 0 && errno == EINTR);
         if (fd < 0)
             return failed("open folder " + path);
-        const bool ok = retried(NativeCalls::table().fsync, fd) == 0;
+        // Some file systems (network and FUSE ones) cannot sync a folder and say so with EINVAL:
+        // there is nothing more to be had from them, and refusing would leave the store unusable.
+        const bool ok = retried(NativeCalls::table().fsync, fd) == 0 || errno == EINVAL || errno == EOPNOTSUPP;
         const int code = errno;
         ::close(fd);
         return ok || failed("flush folder " + path, code);
