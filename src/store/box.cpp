@@ -353,6 +353,7 @@ Box::OpenResult Box::load(const QString &name, const QString &directory)
     const quint64 superseded = buildIndex(frames, deletions, box->m_index);
     if (scan.validEnd < size) {
         std::fprintf(stderr, "Recovering corrupted box.\n");
+        box->m_unflushed = true;
         if (!box->m_file.truncate(scan.validEnd))
             return fail(QStringLiteral("Could not repair %1: %2").arg(box->m_path, lastFileError()));
     }
@@ -570,6 +571,7 @@ BoxStatus Box::write(const QList<Pending> &frames)
         }
     }
 
+    m_unflushed = true;
     quint64 position = m_writeOffset;
     NativeFile &file = m_file;
     BoxFrame::Writer writer(m_scratch, [&file, &position](const char *data, qsizetype size) {
@@ -614,6 +616,7 @@ BoxStatus Box::putBigText(const BoxKey &key, const BoxValue &value, quint64 keyB
     if (auto s = ensureOpen(); !s)
         return s;
     const QString &text = value.textRef();
+    m_unflushed = true;
     const quint64 start = m_writeOffset;
     const quint64 headerBytes = 4 + keyBytes + 1 + 4;
     quint64 position = start + headerBytes;
@@ -712,8 +715,10 @@ BoxStatus Box::clear()
     m_superseded = 0;
     m_writeOffset = 0;
     // Durable, or a power cut could bring back what was cleared.
+    m_unflushed = true;
     if (!m_file.flushToDisk())
         return BoxStatus::failure(QStringLiteral("Could not clear %1: %2").arg(m_path, lastFileError()));
+    m_unflushed = false;
     return {};
 }
 
@@ -721,8 +726,11 @@ BoxStatus Box::flush()
 {
     if (auto s = ensureOpen(); !s)
         return s;
+    if (!m_unflushed)
+        return {};
     if (!m_file.flushToDisk())
         return BoxStatus::failure(QStringLiteral("Could not save %1: %2").arg(m_path, lastFileError()));
+    m_unflushed = false;
     return {};
 }
 
@@ -814,5 +822,6 @@ BoxStatus Box::compact()
     m_superseded = 0;
     if (!durable)
         return BoxStatus::failure(QStringLiteral("Could not compact box: %1").arg(replaceError));
+    m_unflushed = false;
     return {};
 }

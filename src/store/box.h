@@ -81,7 +81,8 @@ public:
     BoxStatus remove(const BoxKey &key);
     BoxStatus clear();
     BoxStatus compact();
-    // Waits until every write so far is on the disk.
+    // Waits until every write so far is on the disk (at once when nothing was written since the
+    // last durable return).
     BoxStatus flush();
     // Flushes, closes the file, releases the lock and deletes the lock file. Idempotent; the
     // status is the flush's.
@@ -123,6 +124,7 @@ private:
     quint64 m_writeOffset = 0;
     quint64 m_superseded = 0;
     bool m_compacting = false;
+    bool m_unflushed = false; // written since the last durable return: flush() has work to do
     Index m_index;
     QByteArray m_scratch;
 };
