@@ -57,6 +57,7 @@ class XInput:
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        self.x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -69,6 +70,9 @@ class XInput:
         self.dpy = self.x11.XOpenDisplay(display.encode())
         if not self.dpy:
             raise Failure("cannot open the X display " + display)
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
         self.down_keys = set()
         self.down_buttons = set()
 
@@ -93,8 +97,14 @@ class XInput:
         self.xtst.XTestFakeMotionEvent(self.dpy, -1, int(x), int(y), 0)
         self.x11.XFlush(self.dpy)
 
-    def focus(self, window):
-        self.x11.XSetInputFocus(self.dpy, window, 2, 0)  # RevertToParent, CurrentTime
+    def focus_if_lost(self, window):
+        """Gives the window the keyboard when nothing has it (there is no window manager to do it);
+        a dialog window of the program that has it keeps it."""
+        focused = ctypes.c_ulong(0)
+        revert = ctypes.c_int(0)
+        self.x11.XGetInputFocus(self.dpy, ctypes.byref(focused), ctypes.byref(revert))
+        if focused.value in (0, 1, self.root):  # None, PointerRoot, or back to the root window
+            self.x11.XSetInputFocus(self.dpy, window, 2, 0)  # RevertToParent, CurrentTime
         self.x11.XSync(self.dpy, 0)
 
     def release_all(self):
@@ -129,7 +139,9 @@ def choose(rng, weighted):
 def next_event(rng, page, dwell):
     """One event as a dict. Weights lean on Enter and the arrows to go deeper, and on Escape the
     longer a page holds the run, so that every screen is reached and none traps it."""
-    escape_boost = 1 + min(dwell, 120) / 15.0
+    # On the home screen, Enter leads somewhere and Escape nowhere.
+    home = page == "HomeScreen"
+    escape_boost = 1 if home else 1 + min(dwell, 120) / 15.0
     kind = choose(rng, [("key", 58), ("type", 6), ("hold", 3), ("move", 8), ("click", 12), ("drag", 3),
                         ("wheel", 3), ("pin", 1)])
     gap = rng.choice([20, 40, 80, 120, 200, 350])
@@ -137,8 +149,8 @@ def next_event(rng, page, dwell):
     if kind == "key":
         keys = [(k, 30 / 4) for k in NAV_KEYS] + [(k, wt * (escape_boost if k == "Escape" else 1))
                                                   for k, wt in OTHER_KEYS]
-        if page == "HomeScreen":
-            keys.append(("Return", 10))
+        if home:
+            keys.append(("Return", 10 + min(dwell, 60) / 3.0))
         return {"kind": "key", "key": choose(rng, keys), "gap": gap}
     if kind == "type":
         text = "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 8)))
@@ -398,7 +410,12 @@ def memory_verdict(samples, floor_mib):
     n = len(samples)
     middle = samples[n // 4: n // 2]
     end = samples[3 * n // 4:]
-    noise = max(middle) - min(middle)
+    # The spread around the middle's own trend: a steady climb there is not noise.
+    xs = range(len(middle))
+    mean_x, mean_y = statistics.mean(xs), statistics.mean(middle)
+    slope = sum((x - mean_x) * (y - mean_y) for x, y in zip(xs, middle)) / sum((x - mean_x) ** 2 for x in xs)
+    residuals = [y - (mean_y + slope * (x - mean_x)) for x, y in zip(xs, middle)]
+    noise = int(max(residuals) - min(residuals))
     band = max(3 * noise, floor_mib * 1024)
     growth = statistics.median(end) - max(middle)
     text = ("resident %d MiB mid-run (spread %d MiB), %d MiB at the end: growth %+d MiB, allowed %d MiB"
@@ -495,9 +512,9 @@ def run(args):
                     last_faults = faults
                     report["fault_sets"].add("|".join(faults))
                     history.append({"kind": "faults", "rules": faults})
-            if player.window and now - last_focus >= 3:
+            if player.window and now - last_focus >= 1:
                 last_focus = now
-                x.focus(player.window)
+                x.focus_if_lost(player.window)
             event = replay[report["events"]] if replay is not None else next_event(rng, player.page, dwell)
             event_log.write(json.dumps(event) + "\n")
             history.append(dict(event, page=player.page))
