@@ -39,8 +39,7 @@ bool g_windowSystemUp = false;
 
 void failLine(const QString &message)
 {
-    QString line = message.simplified();
-    std::fprintf(stderr, "Tarvik Player cannot start: %s\n", qPrintable(line));
+    std::fprintf(stderr, "Tarvik Player cannot start: %s\n", qPrintable(message.simplified()));
     std::fflush(stderr);
 }
 

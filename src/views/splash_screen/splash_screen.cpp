@@ -55,6 +55,7 @@ SplashScreen::SplashScreen(QWidget *parent)
     m_connecting->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_connecting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_connecting->setWordWrap(true);
+    m_connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_connecting->setFixedWidth(kConnectingWidth);
     // Centred on the same cell as the loading picture, its text starts just below the picture.
     constexpr int textTop = kLoadingHeight / 2 + 24;
