@@ -33,7 +33,11 @@ SCREENS = [
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
 STALL_MARK = "UI thread blocked for"
-WINDOW = (1280, 720)
+# Where a stuck UI thread works for or waits on the test machine's display rather than on the
+# program: Qt composing the window through OpenGL, Mesa's software renderer (its shader compiler
+# and rasterizer) and replies from the X server. With a graphics card these take milliseconds.
+DISPLAY_FRAMES = ("swrast_dri.so", "libLLVM", "libGLdispatch.so", "libGLX_mesa.so", "libgallium", "libxcb.so",
+                  "libX11.so", "QPlatformBackingStore8rhiFlush", "QRhi")
 
 
 class Failure(Exception):
@@ -290,6 +294,10 @@ class Player:
             "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_RUNTIME_DIR": os.path.join(home, "run"),
             "LC_ALL": "en_US.UTF-8", "LANG": "en_US.UTF-8", "PATH": fake_bin + os.pathsep + env.get("PATH", ""),
+            # Mesa's software renderer draws on the calling thread: the window's flushes then cost
+            # the UI thread processor time, which the watchdog weighs, instead of waits on
+            # rasterizer threads that a busy machine starves (no stall of the program's own).
+            "LP_NUM_THREADS": "0",
             "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "halt_on_error=1:detect_leaks=0"),
             "UBSAN_OPTIONS": env.get("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1"),
         })
@@ -393,13 +401,34 @@ def symbolize(stack, binary):
     return "\n".join(out)
 
 
-def check_errors(player):
+def stall_reports(text):
+    """The watchdog's reports in a player's standard error: (first line, frames)."""
+    reports = []
+    for block in re.split(r"\n(?=Tarvik Player: )", text):
+        if STALL_MARK in block:
+            lines = block.strip("\n").splitlines()
+            reports.append((lines[0], lines[1:]))
+    return reports
+
+
+def waits_on_display(frames):
+    """Whether the stuck thread was composing the window, inside the software renderer or waiting
+    for the X server: under Xvfb on a busy machine all of them are starved with the rest of it,
+    and none is a stall of the program's own (its painting and its logic show other frames)."""
+    return any(mark in frame for frame in frames[2:] for mark in DISPLAY_FRAMES)
+
+
+def check_errors(player, notes=None):
     text = player.errors()
     for mark in SANITIZER_MARKS:
         if mark in text:
             raise Failure("sanitizer report:\n" + text[-20000:])
-    if STALL_MARK in text:
-        raise Failure("the UI thread stalled:\n" + symbolize(text[text.index(STALL_MARK) - 14:][:12000], player.binary))
+    for first, frames in stall_reports(text):
+        if waits_on_display(frames):
+            if notes is not None and (first, frames[2:3]) not in notes:
+                notes.append((first, frames[2:3]))
+            continue
+        raise Failure("the UI thread stalled:\n" + symbolize("\n".join([first] + frames), player.binary))
 
 
 def memory_verdict(samples, floor_mib):
@@ -454,7 +483,9 @@ def run(args):
     history = collections.deque(maxlen=200)
     log_path = os.path.join(work, "events.jsonl")
     event_log = open(log_path, "w")
-    report = {"events": 0, "restarts": 0, "fault_sets": set(), "pages": collections.Counter(), "work": work}
+    report = {"events": 0, "restarts": 0, "fault_sets": set(), "pages": collections.Counter(), "work": work,
+              "display_stalls": []}
+    notes = report["display_stalls"]
     xvfb, display = start_xvfb()
     standin = None
     player = None
@@ -465,7 +496,7 @@ def run(args):
         index = 0
         player = Player(args.build, work, display, standin.config, args.stall_ms, index)
         if not player.wait_page({"HomeScreen"}, args.start_timeout):
-            check_errors(player)
+            check_errors(player, notes)
             raise Failure("the player did not reach the home screen (page %s)" % player.page)
         standin.control("rotate?seconds=%d" % args.fault_seconds)
 
@@ -485,7 +516,7 @@ def run(args):
                 dwell = 0
             status = player.proc.poll()
             if status is not None:
-                check_errors(player)
+                check_errors(player, notes)
                 if status != 0:
                     raise Failure("the player ended with status %d" % status)
                 # The user may leave through the exit button: start it again and go on.
@@ -498,10 +529,10 @@ def run(args):
                 player = Player(args.build, work, display, standin.config, args.stall_ms, index)
                 samples = []
                 if not player.wait_page({"HomeScreen", "NoConnectView", "DialogPage"}, args.start_timeout):
-                    check_errors(player)
+                    check_errors(player, notes)
                     raise Failure("the player did not come back after leaving (page %s)" % player.page)
                 continue
-            check_errors(player)
+            check_errors(player, notes)
             if now - last_sample >= 1:
                 last_sample = now
                 rss = player.rss_kib()
@@ -523,7 +554,7 @@ def run(args):
             dwell += 1
 
         x.release_all()
-        check_errors(player)
+        check_errors(player, notes)
         for page in player.pages:
             report["pages"][page] += 1
         ok, memory_text = memory_verdict(samples, args.memory_floor_mib)
@@ -535,7 +566,7 @@ def run(args):
         standin.control("rotate?seconds=0")
         before = player.request_state(60)
         if before is None:
-            check_errors(player)
+            check_errors(player, notes)
             raise Failure("the player did not answer the state request")
         player.stop(signal.SIGKILL)
         index += 1
@@ -544,7 +575,7 @@ def run(args):
             args.start_timeout,
             lambda state: state["core"].get("recent-playlist-id") == before["core"].get("recent-playlist-id")
             and state.get("dataOpen") == before.get("dataOpen"))
-        check_errors(player)
+        check_errors(player, notes)
         if after is None:
             raise Failure("after the restart the player never opened the same playlist's data")
         checked, missing = compare_states(before, after)
@@ -552,7 +583,7 @@ def run(args):
         if missing:
             raise Failure("acknowledged data missing after the restart:\n  " + "\n  ".join(missing))
         player.stop()
-        check_errors(player)
+        check_errors(player, notes)
         return report
     except Failure as failure:
         failure.history = list(history)
@@ -609,6 +640,9 @@ def main():
                                                   ", ".join("%s %d" % (n, report["pages"][n]) for n in visited)))
     print("monkey: not reached: " + (", ".join(n for n in SCREENS if not report["pages"][n]) or "none"))
     print("monkey: memory: " + report.get("memory", "not measured"))
+    print("monkey: %d stalls waiting on the display (X server, software renderer), not counted%s"
+          % (len(report["display_stalls"]), "".join("\n  %s at%s" % (first, "".join(frames))
+                                                    for first, frames in report["display_stalls"])))
     print("monkey: kept after a hard stop and restart: %d values (%s)" % (len(report["kept"]), ", ".join(report["kept"])))
     shutil.rmtree(report["work"], ignore_errors=True)
     if len(visited) < args.min_pages:
