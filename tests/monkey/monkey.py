@@ -38,6 +38,7 @@ STALL_MARK = "UI thread blocked for"
 # and rasterizer) and replies from the X server. With a graphics card these take milliseconds.
 DISPLAY_FRAMES = ("swrast_dri.so", "libLLVM", "libGLdispatch.so", "libGLX_mesa.so", "libgallium", "libxcb.so",
                   "libX11.so", "QPlatformBackingStore8rhiFlush", "QRhi")
+WINDOW = (1280, 720)
 
 
 class Failure(Exception):
