@@ -28,7 +28,7 @@ SCREENS = [
     "SplashScreen", "HomeScreen", "ContentsScreen", "ContentDetailScreen", "SeriesDetailScreen",
     "CastMoviesScreen", "PlayerScreen", "CatchUpScreen", "ReplyScreen", "ReplyChannelScreen",
     "SearchScreen", "PlaylistScreen", "EditPlaylistScreen", "SettingScreen", "NotiListWidget",
-    "NoConnectView", "DialogPage",
+    "NoConnectView",
 ]
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
@@ -353,6 +353,10 @@ class Player:
         """Asks for the stored user data until a state `accept`s; None on time-out."""
         deadline = time.time() + timeout
         while time.time() < deadline and self.proc.poll() is None:
+            self.read_probe()
+            if self.window is None:  # the probe listens from then on; before, SIGUSR1 would end it
+                time.sleep(0.2)
+                continue
             seen = len(self.states)
             os.kill(self.proc.pid, signal.SIGUSR1)
             answer_by = time.time() + 5
@@ -635,11 +639,13 @@ def main():
             print("monkey: the player's probe and standard error are in " + failure.work)
         return 1
     visited = [name for name in SCREENS if report["pages"][name]]
+    others = sorted(name for name in report["pages"] if name not in SCREENS)
     print("monkey: passed in %d s: %d events, %d restarts by the user, %d fault sets"
           % (time.time() - started, report["events"], report["restarts"], len(report["fault_sets"])))
     print("monkey: pages visited %d of %d: %s" % (len(visited), len(SCREENS),
                                                   ", ".join("%s %d" % (n, report["pages"][n]) for n in visited)))
     print("monkey: not reached: " + (", ".join(n for n in SCREENS if not report["pages"][n]) or "none"))
+    print("monkey: dialogs: " + (", ".join("%s %d" % (n, report["pages"][n]) for n in others) or "none"))
     print("monkey: memory: " + report.get("memory", "not measured"))
     print("monkey: %d stalls waiting on the display (X server, software renderer), not counted%s"
           % (len(report["display_stalls"]), "".join("\n  %s at%s" % (first, "".join(frames))
