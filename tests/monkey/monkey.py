@@ -489,7 +489,7 @@ def run(args):
     log_path = os.path.join(work, "events.jsonl")
     event_log = open(log_path, "w")
     report = {"events": 0, "restarts": 0, "fault_sets": set(), "pages": collections.Counter(), "work": work,
-              "display_stalls": []}
+              "display_stalls": [], "restart_at": []}
     notes = report["display_stalls"]
     xvfb, display = start_xvfb()
     standin = None
@@ -508,6 +508,7 @@ def run(args):
         start = time.time()
         end = start + args.minutes * 60
         samples = []
+        longest = []
         last_sample = 0
         last_focus = 0
         last_faults = None
@@ -531,7 +532,11 @@ def run(args):
                 index += 1
                 report["restarts"] += 1
                 history.append({"kind": "restart"})
+                report["restart_at"].append(int(now - start))
                 player = Player(args.build, work, display, standin.config, args.stall_ms, index)
+                # Memory is judged over the longest-lived run of the program.
+                if len(samples) > len(longest):
+                    longest = samples
                 samples = []
                 if not player.wait_page({"HomeScreen", "NoConnectView", "DialogPage"}, args.start_timeout):
                     check_errors(player, notes)
@@ -562,7 +567,7 @@ def run(args):
         check_errors(player, notes)
         for page in player.pages:
             report["pages"][page] += 1
-        ok, memory_text = memory_verdict(samples, args.memory_floor_mib)
+        ok, memory_text = memory_verdict(max(samples, longest, key=len), args.memory_floor_mib)
         report["memory"] = memory_text
         if not ok:
             raise Failure("memory grew beyond the noise band: " + memory_text)
@@ -640,8 +645,9 @@ def main():
         return 1
     visited = [name for name in SCREENS if report["pages"][name]]
     others = sorted(name for name in report["pages"] if name not in SCREENS)
-    print("monkey: passed in %d s: %d events, %d restarts by the user, %d fault sets"
-          % (time.time() - started, report["events"], report["restarts"], len(report["fault_sets"])))
+    print("monkey: passed in %d s: %d events, %d restarts by the user%s, %d fault sets"
+          % (time.time() - started, report["events"], report["restarts"],
+             "".join(" (at %d s)" % t for t in report["restart_at"]), len(report["fault_sets"])))
     print("monkey: pages visited %d of %d: %s" % (len(visited), len(SCREENS),
                                                   ", ".join("%s %d" % (n, report["pages"][n]) for n in visited)))
     print("monkey: not reached: " + (", ".join(n for n in SCREENS if not report["pages"][n]) or "none"))
