@@ -200,7 +200,7 @@ TEST_F(PackageTest, LintianFindsNoError)
 {
     if (!haveTool("lintian"))
         FAIL() << "lintian is needed (scripts/install-deps.sh installs it)";
-    const Result checked = run(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), s_deb});
+    const Result checked = run(QStringLiteral("lintian"), {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), s_deb});
     QStringList errors;
     for (const QString &line : checked.output.split(QLatin1Char('\n'))) {
         if (line.startsWith(QStringLiteral("E: ")))
