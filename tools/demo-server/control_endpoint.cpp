@@ -47,8 +47,8 @@ bool ControlEndpoint::handle(const HttpRequest &request, const Reply &reply)
     } else if (what == u"rotate" && request.method == "POST") {
         bool ok = false;
         const int seconds = request.param(QStringLiteral("seconds")).toInt(&ok);
-        if (!ok || seconds < 0) {
-            json({{"error", QStringLiteral("seconds must be a number, 0 or more")}}, 400);
+        if (!ok || seconds < 0 || seconds > FaultRotation::kMaxPeriodSeconds) {
+            json({{"error", QStringLiteral("seconds must be a number from 0 to a day")}}, 400);
             return true;
         }
         m_context->rotation->start(seconds * 1000);

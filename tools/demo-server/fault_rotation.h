@@ -16,6 +16,8 @@ class FaultRotation : public QObject
 public:
     explicit FaultRotation(FaultTable *table, QObject *parent = nullptr);
 
+    static constexpr int kMaxPeriodSeconds = 86400;
+
     // periodMs 0 stops the rotation and clears the table.
     void start(int periodMs);
     int periodMs() const { return m_periodMs; }

@@ -58,6 +58,7 @@ std::optional<Fault> Fault::parse(const QString &rule)
     } else if (kind == u"items") {
         f.kind = Fault::Items;
         f.arg = number(arg);
+        ok = ok && f.arg <= 1'000'000; // the answer is built in memory
     } else {
         return std::nullopt;
     }

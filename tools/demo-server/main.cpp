@@ -77,7 +77,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption appVersion("app-version", "current_app_version announced to devices.", "VERSION", "1.0.0");
     const QCommandLineOption userAgent("user-agent", "user_agent announced to devices.", "AGENT", "TarvikDemo/1.0");
     const QCommandLineOption fault("fault", "Fault rule PATTERN=KIND[:ARG][@TIMES]; repeatable.", "RULE");
-    const QCommandLineOption rotateFaults("rotate-faults", "Cycle through the built-in fault sets, S seconds each.", "S");
+    const QCommandLineOption rotateFaults("rotate-faults", "Cycle through the built-in fault sets, S seconds each.", "S", "0");
     const QCommandLineOption prepareMedia("prepare-media", "Generate every media clip at start, not on first use.");
     const QCommandLineOption exitWithParent("exit-with-parent", "Stop when the starting process dies (tests).");
     parser.addOptions({config, port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
@@ -94,6 +94,8 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
         return true;
     };
     qint64 v = 0;
+    if (!number(rotateFaults, 0, FaultRotation::kMaxPeriodSeconds, v)) return false;
+    o.rotateFaultsSeconds = int(v);
     if (!number(port, 0, 65535, v)) return false;
     o.port = quint16(v);
     if (!number(seed, 0, std::numeric_limits<qint64>::max(), v)) return false;
@@ -147,7 +149,6 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     o.appVersion = parser.value(appVersion);
     o.userAgent = parser.value(userAgent);
     o.faults = parser.values(fault);
-    o.rotateFaultsSeconds = parser.value(rotateFaults).toInt();
     o.prepareMedia = parser.isSet(prepareMedia);
     o.exitWithParent = parser.isSet(exitWithParent);
     return true;
