@@ -38,7 +38,6 @@ test-sanitize: deps
 MINUTES ?= 10
 SEED ?= $(shell date +%s)
 monkey: build
-	@cmake --build $(BUILD_DIR) --target tarvik-player tarvik-demo-server
 	@python3 tests/monkey/monkey.py --build $(BUILD_DIR) --minutes $(MINUTES) --seed $(SEED)
 
 # The store's file layer built for Windows with MinGW-w64, its tests run under Wine (also part of test).
