@@ -6,7 +6,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/tarvik-ccache
 export CCACHE_NOHASHDIR ?= true
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: deps configure build test test-windows package run bench clean format
+.PHONY: deps configure build test test-sanitize monkey test-windows package run bench clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,25 @@ build: configure
 # GL tests need a real X server: the whole suite runs under a private Xvfb.
 test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 600 --repeat until-pass:2
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder;
+# the first report stops the test that made it. Not part of `make test`: a second full build.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp
+test-sanitize: export CCACHE_DIR = $(HOME)/.cache/tarvik-ccache-sanitize
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR)
+	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 1800
+
+# Random keys, clicks and drags on the real program while the stand-in misbehaves; see
+# tests/monkey/README.md. `make monkey MINUTES=30 SEED=7`.
+MINUTES ?= 10
+SEED ?= $(shell date +%s)
+monkey: build
+	@python3 tests/monkey/monkey.py --build $(BUILD_DIR) --minutes $(MINUTES) --seed $(SEED)
 
 # The store's file layer built for Windows with MinGW-w64, its tests run under Wine (also part of test).
 test-windows: deps

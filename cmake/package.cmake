@@ -25,6 +25,22 @@ if(UNIX AND NOT APPLE)
   install(DIRECTORY packaging/linux/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
   install(FILES assets/source/app-logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${TARVIK_APP_ID}.svg)
+  # Debian keeps manual pages and changelogs compressed, reproducibly (no name, no time stamp).
+  find_program(GZIP_PROGRAM gzip)
+  if(GZIP_PROGRAM)
+    foreach(doc tarvik-player.1 changelog)
+      add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/linux/${doc} ${CMAKE_BINARY_DIR}/packaging/${doc}
+        COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/packaging/${doc}
+        DEPENDS ${CMAKE_SOURCE_DIR}/packaging/linux/${doc} VERBATIM)
+    endforeach()
+    add_custom_target(package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/tarvik-player.1.gz
+                                               ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+    add_dependencies(tarvik-player package_docs)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvik-player.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvik-player)
+  endif()
+  install(FILES packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvik-player)
 endif()
 
 set(CPACK_PACKAGE_NAME tarvik-player)
@@ -32,19 +48,21 @@ set(CPACK_PACKAGE_VENDOR Tarvik)
 set(CPACK_PACKAGE_CONTACT "Tarvik <support@tarvikplayer.com>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Full-window IPTV player for Xtream Codes accounts and M3U playlists")
-set(CPACK_PACKAGE_DESCRIPTION "Tarvik Player plays the live channels, catch-up archive, movies and series of an IPTV
-subscription in a full window, driven by keyboard, remote or mouse, in 24 languages.")
+# Every line of the description within 80 columns (dpkg indents each by one blank).
+set(CPACK_PACKAGE_DESCRIPTION "Tarvik Player plays the live channels, catch-up archive, movies and
+series of an IPTV subscription in a full window, driven by keyboard, remote
+or mouse, in 24 languages.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tarvikplayer.com/)
-# Libraries the program links come from dpkg-shlibdeps; what it loads by name is listed here:
-# the media engine, Qt's SVG plug-ins and TLS back end, the fonts of the interface's scripts, and
-# an OpenGL driver.
+# Libraries the program links come from dpkg-shlibdeps; only what it loads by name is listed
+# here (never a linked library a second time): Qt's TLS back end, the interface font and an
+# OpenGL driver. The fonts of other scripts are large and only recommended: the
+# program starts and draws its Latin texts without them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libmpv2 (>= 0.35), libqt6svg6, libssl3, fonts-roboto, fonts-noto-core, fonts-noto-cjk, libgl1-mesa-dri | libgl1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3, fonts-roboto, libgl1-mesa-dri | libgl1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, qt6-wayland")
 include(CPack)

@@ -8,7 +8,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   fonts-roboto fonts-noto-core fonts-noto-cjk fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri imagemagick
-  dpkg-dev file desktop-file-utils appstream
+  python3 libx11-6 libxtst6 xdotool
+  dpkg-dev file binutils desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()

@@ -1,3 +1,4 @@
+#include "app_probe.h"
 #include "l10n/app_localizations.h"
 #include "platform/desktop/window_manager.h"
 #include "platform/media/media_init.h"
@@ -5,6 +6,7 @@
 #include "shared/config/register_services.h"
 #include "shared/config/service_registry.h"
 #include "shared/config/startup.h"
+#include "shared/utils/stall_watchdog.h"
 #include "shared/widgets/icon_btn.h"
 #include "shared/widgets/navigator.h"
 #include "views/app/app_ui_delegate.h"
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTimer>
@@ -26,19 +29,52 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
-// Only a programming error that ends the process is worth a line on standard error.
-void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Set once the window system is up; a fatal message before that means no display could be opened.
+bool g_windowSystemUp = false;
+
+void failLine(const QString &message)
 {
-    if (type == QtFatalMsg)
-        std::fprintf(stderr, "Tarvik Player: %s\n", qPrintable(message));
+    std::fprintf(stderr, "Tarvik Player cannot start: %s\n", qPrintable(message.simplified()));
+    std::fflush(stderr);
 }
 
+// Only a programming error that ends the process is worth a line on standard error. Qt's own
+// advice when no display answers ("reinstalling may fix this") would send the user the wrong way.
+void dropMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtFatalMsg)
+        return;
+    if (!g_windowSystemUp) {
+        failLine(QStringLiteral("no display could be opened (DISPLAY=%1). Start it from a desktop session.")
+                     .arg(qEnvironmentVariable("DISPLAY")));
+        std::_Exit(2);
+    }
+    std::fprintf(stderr, "Tarvik Player: %s\n", qPrintable(message));
+}
+
+// Before the window: one plain line for the terminal and a small box for a start from the menu.
 void fail(const QString &message)
 {
-    std::fprintf(stderr, "Tarvik Player cannot start: %s\n", qPrintable(message));
+    failLine(message);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarvik Player"),
+                    QStringLiteral("Tarvik Player cannot start.\n\n") + message, QMessageBox::Close);
+    box.exec();
+}
+
+// Without any display to talk to, Qt would abort; say so plainly instead.
+bool hasDisplay()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
 }
 
 // The players draw video through OpenGL; without it there is no point in opening the window.
@@ -120,7 +156,12 @@ int main(int argc, char **argv)
     // The program keeps no log; TARVIK_LOG=1 lets messages through while developing.
     if (qEnvironmentVariableIsEmpty("TARVIK_LOG"))
         qInstallMessageHandler(dropMessage);
+    if (!hasDisplay()) {
+        failLine(QStringLiteral("no display is set (DISPLAY and WAYLAND_DISPLAY are empty). Start it from a desktop session."));
+        return 2;
+    }
     QApplication app(argc, argv);
+    g_windowSystemUp = true;
     QApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvik Player"));
     QApplication::setOrganizationName(QStringLiteral("Tarvik"));
@@ -166,7 +207,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Scripted runs (tests/monkey) ask for a watchdog on the UI thread and a probe file.
+    // The watchdog starts with the event loop: what runs before it is start-up, not a stall.
+    std::unique_ptr<StallWatchdog> watchdog;
+    if (const int stallMs = qEnvironmentVariableIntValue("TARVIK_WATCHDOG_MS"); stallMs > 0) {
+        QTimer::singleShot(0, &app, [&watchdog, stallMs] {
+            watchdog = std::make_unique<StallWatchdog>(stallMs, &StallWatchdog::writeToStandardError);
+        });
+    }
+
     AppWindow window;
+    std::unique_ptr<AppProbe> probe;
+    if (const QString probeFile = qEnvironmentVariable("TARVIK_PROBE_FILE"); !probeFile.isEmpty())
+        probe = std::make_unique<AppProbe>(probeFile, &window);
     AppUiDelegate delegate(&window);
     locator<UtilRepository>().setUiDelegate(&delegate);
     TarvikApp root(&window);

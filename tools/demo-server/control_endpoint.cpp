@@ -44,6 +44,15 @@ bool ControlEndpoint::handle(const HttpRequest &request, const Reply &reply)
         }
         m_context->options.clockOffset = offset;
         json({{"clock_offset", offset}});
+    } else if (what == u"rotate" && request.method == "POST") {
+        bool ok = false;
+        const int seconds = request.param(QStringLiteral("seconds")).toInt(&ok);
+        if (!ok || seconds < 0 || seconds > FaultRotation::kMaxPeriodSeconds) {
+            json({{"error", QStringLiteral("seconds must be a number from 0 to a day")}}, 400);
+            return true;
+        }
+        m_context->rotation->start(seconds * 1000);
+        json({{"period_ms", seconds * 1000}, {"faults", m_context->faults.toJson()}});
     } else {
         reply(HttpResponse::error(404));
     }

@@ -10,6 +10,8 @@ struct ServerContext;
 //   POST /_control/faults            body: one rule per line (see FaultTable)
 //   POST /_control/faults/clear      removes every rule
 //   POST /_control/clock?offset=S    sets the provider's clock offset in seconds
+//   POST /_control/rotate?seconds=S  replaces the rules by the next set of FaultRotation's cycle
+//                                    every S seconds (0 stops and clears)
 class ControlEndpoint
 {
 public:

@@ -1,5 +1,7 @@
 #include "fault_table.h"
 
+#include "big_list.h"
+
 #include <QTimer>
 
 #include <optional>
@@ -53,6 +55,10 @@ std::optional<Fault> Fault::parse(const QString &rule)
         f.kind = Fault::TextType;
     } else if (kind == u"nulldata") {
         f.kind = Fault::NullData;
+    } else if (kind == u"items") {
+        f.kind = Fault::Items;
+        f.arg = number(arg);
+        ok = ok && f.arg <= 1'000'000; // the answer is built in memory
     } else {
         return std::nullopt;
     }
@@ -63,9 +69,9 @@ std::optional<Fault> Fault::parse(const QString &rule)
 
 QString Fault::toString() const
 {
-    static const char *names[] = {"delay", "stall", "drop", "status", "html", "truncate", "texttype", "nulldata"};
+    static const char *names[] = {"delay", "stall", "drop", "status", "html", "truncate", "texttype", "nulldata", "items"};
     QString s = pattern + u'=' + QString::fromLatin1(names[kind]);
-    if (kind == Delay || kind == Drop || kind == Status || (kind == Truncate && arg >= 0))
+    if (kind == Delay || kind == Drop || kind == Status || kind == Items || (kind == Truncate && arg >= 0))
         s += u':' + QString::number(arg);
     if (kind == Stall)
         s += u':' + QString::number(arg) + u',' + QString::number(arg2);
@@ -111,6 +117,10 @@ void shape(const QList<Fault> &faults, HttpResponse &r)
             break;
         case Fault::Drop:
             r.dropAfter = f.arg;
+            break;
+        case Fault::Items:
+            if (!r.source && r.status == 200)
+                r.body = growJsonArray(r.body, f.arg);
             break;
         case Fault::Truncate:
             if (!r.source) {

@@ -13,10 +13,11 @@
 //   PATTERN  "*" for every request, otherwise text that the request's path and query must contain
 //            (for example "/live/" or "action=get_live_streams");
 //   KIND     delay:MS | stall:BYTES[,MS] | drop:BYTES | status:CODE (403, 429, 500 ...) |
-//            html | truncate[:BYTES] | texttype | nulldata ({"data":null}, for the device service);
+//            html | truncate[:BYTES] | texttype | nulldata ({"data":null}, for the device service) |
+//            items:N (a JSON list answer grown to N items);
 //   TIMES    how many matching requests it applies to (default: all).
 struct Fault {
-    enum Kind { Delay, Stall, Drop, Status, Html, Truncate, TextType, NullData };
+    enum Kind { Delay, Stall, Drop, Status, Html, Truncate, TextType, NullData, Items };
     QString pattern;
     Kind kind = Delay;
     qint64 arg = 0;

@@ -77,10 +77,11 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption appVersion("app-version", "current_app_version announced to devices.", "VERSION", "1.0.0");
     const QCommandLineOption userAgent("user-agent", "user_agent announced to devices.", "AGENT", "TarvikDemo/1.0");
     const QCommandLineOption fault("fault", "Fault rule PATTERN=KIND[:ARG][@TIMES]; repeatable.", "RULE");
+    const QCommandLineOption rotateFaults("rotate-faults", "Cycle through the built-in fault sets, S seconds each.", "S", "0");
     const QCommandLineOption prepareMedia("prepare-media", "Generate every media clip at start, not on first use.");
     const QCommandLineOption exitWithParent("exit-with-parent", "Stop when the starting process dies (tests).");
     parser.addOptions({config, port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
-                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, prepareMedia, exitWithParent});
+                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, rotateFaults, prepareMedia, exitWithParent});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &opt, qint64 min, qint64 max, qint64 &out) {
@@ -93,6 +94,8 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
         return true;
     };
     qint64 v = 0;
+    if (!number(rotateFaults, 0, FaultRotation::kMaxPeriodSeconds, v)) return false;
+    o.rotateFaultsSeconds = int(v);
     if (!number(port, 0, 65535, v)) return false;
     o.port = quint16(v);
     if (!number(seed, 0, std::numeric_limits<qint64>::max(), v)) return false;
@@ -199,6 +202,9 @@ int main(int argc, char **argv)
         }
         context.faults.add(*f);
     }
+    context.rotation = std::make_unique<FaultRotation>(&context.faults);
+    if (o.rotateFaultsSeconds > 0)
+        context.rotation->start(o.rotateFaultsSeconds * 1000);
     if (!o.logFile.isEmpty()) {
         context.log = std::make_unique<QFile>(o.logFile);
         if (!context.log->open(QIODevice::WriteOnly | QIODevice::Append)) {

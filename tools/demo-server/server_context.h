@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue.h"
+#include "fault_rotation.h"
 #include "fault_table.h"
 #include "list_cache.h"
 #include "media_store.h"
@@ -30,6 +31,7 @@ struct ServerOptions {
     QString appVersion = QStringLiteral("1.0.0");
     QString userAgent = QStringLiteral("TarvikDemo/1.0");
     QStringList faults;
+    int rotateFaultsSeconds = 0; // 0: the fault rules stay as given
     bool prepareMedia = false;
     bool exitWithParent = false;
 };
@@ -41,6 +43,7 @@ struct ServerContext {
     std::unique_ptr<MediaStore> media;
     std::unique_ptr<ListCache> lists;
     FaultTable faults;
+    std::unique_ptr<FaultRotation> rotation;
     std::unique_ptr<QFile> log;
     qint64 startedAt = 0;
 

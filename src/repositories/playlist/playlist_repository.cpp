@@ -131,9 +131,11 @@ QCoro::Task<void> PlaylistRepository::load()
         {QStringLiteral("device_type"), AppValues::deviceType},
         {QStringLiteral("version"), AppValues::appVersion},
     };
+    m_connecting = true;
     const ServiceReply reply = co_await post(QStringLiteral("auth"), payload);
     if (alive.expired())
         co_return;
+    m_connecting = false;
     if (!reply.ok || isAbsent(reply.data) || !reply.decoded || !reply.decoded->isObject()) {
         co_await loadLocalContents();
         co_return;
@@ -219,7 +221,7 @@ QCoro::Task<void> PlaylistRepository::loadLocalContents()
         co_await loadData(true, QJsonObject());
         co_return;
     }
-    if (m_retryCount == 2) {
+    if (m_retryCount == kConnectionAttempts - 1) {
         m_retryCount = 0;
         std::weak_ptr<int> alive = m_alive;
         showNoConnectAlert([this, alive] {

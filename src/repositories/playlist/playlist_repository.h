@@ -60,6 +60,10 @@ public:
     QCoro::Task<bool> login();
 
     int retryCount() const { return m_retryCount; }
+    // Registration attempts made in a row before the no-connection view opens.
+    static constexpr int kConnectionAttempts = 3;
+    // Which of them is waiting for the service now (1 to kConnectionAttempts), or 0 when none is.
+    int connectionAttempt() const { return m_connecting ? m_retryCount + 1 : 0; }
 
     // --- the rules, separately testable
     struct XtreamAccount {
@@ -97,6 +101,7 @@ private:
     void restoreStoredIdentity();
 
     int m_retryCount = 0;
+    bool m_connecting = false;
     std::unique_ptr<HttpClient> m_http;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -262,9 +262,21 @@ void BackgroundWidget::paintEvent(QPaintEvent *)
         builtInPicture = AssetImage::pixmap(builtIn, box, devicePixelRatioF());
     }
     p.fillRect(rect(), QColor(14, 18, 28));
-    if (!image.isNull())
-        paintImageFitted(p, image, area, true);
-    else
+    if (!image.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        const QString fittedFor = QStringLiteral("%1|%2x%3@%4").arg(image.cacheKey()).arg(width()).arg(height()).arg(ratio);
+        if (fittedFor != m_fittedFor) {
+            QPixmap fitted(size() * ratio);
+            fitted.setDevicePixelRatio(ratio);
+            fitted.fill(Qt::transparent);
+            QPainter scaler(&fitted);
+            paintImageFitted(scaler, image, area, true);
+            scaler.end();
+            m_fitted = fitted;
+            m_fittedFor = fittedFor;
+        }
+        p.drawPixmap(0, 0, m_fitted);
+    } else
         paintImageFitted(p, builtInPicture, area, true);
     // A light veil keeps white text readable on bright theme pictures.
     p.fillRect(rect(), QColor(0, 0, 0, 60));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -51,6 +52,9 @@ public:
     QString backgroundUrl() const;
     // True when the built-in picture is what is painted now.
     bool showsBuiltInPicture() const;
+    // Identifies the theme picture as last fitted to this widget's size (0 before any); a
+    // repaint at the same size reuses it.
+    qint64 fittedPictureKey() const { return m_fitted.cacheKey(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,4 +63,8 @@ protected:
 private:
     TitleBar *m_titleBar;
     QWidget *m_content = nullptr;
+    // The theme picture scaled to the widget once: scaling a full-screen picture smoothly on every
+    // repaint held the UI thread for long on slow machines.
+    QPixmap m_fitted;
+    QString m_fittedFor;
 };

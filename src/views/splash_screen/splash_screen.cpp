@@ -12,15 +12,20 @@
 #include "shared/widgets/background_widget.h"
 #include "shared/widgets/key_actions.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kLoadingHeight = 200;
+// A quick answer shows no attempt line at all; a slow one says what the spinner waits for.
+constexpr qint64 kConnectingAfterMs = 3000;
+constexpr int kConnectingWidth = 900;
 }
 
 SplashScreen::SplashScreen(QWidget *parent)
@@ -44,6 +49,24 @@ SplashScreen::SplashScreen(QWidget *parent)
     loading->setMovie(m_movie);
     loading->setFixedSize(kLoadingHeight, kLoadingHeight);
     grid->addWidget(loading, 0, 0, Qt::AlignCenter);
+
+    m_connecting = new QLabel(content);
+    m_connecting->setFont(AppFonts::sized(AppFonts::textDarkTheme().bodyLarge, 18));
+    m_connecting->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_connecting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_connecting->setWordWrap(true);
+    m_connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_connecting->setFixedWidth(kConnectingWidth);
+    // Centred on the same cell as the loading picture, its text starts just below the picture.
+    constexpr int textTop = kLoadingHeight / 2 + 24;
+    constexpr int textRoom = 80; // two lines
+    m_connecting->setContentsMargins(0, 2 * textTop + textRoom, 0, 0);
+    m_connecting->setFixedHeight(2 * (textTop + textRoom));
+    grid->addWidget(m_connecting, 0, 0, Qt::AlignCenter);
+    m_connecting->hide();
+    m_connectingTimer = new QTimer(this);
+    m_connectingTimer->setInterval(250);
+    connect(m_connectingTimer, &QTimer::timeout, this, &SplashScreen::refreshConnecting);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
 
@@ -70,6 +93,28 @@ void SplashScreen::refreshIdentity()
     if (m_identity->text() != text)
         m_identity->setText(text);
     m_identity->setVisible(!text.isEmpty());
+}
+
+QString SplashScreen::connectingText(int attempt)
+{
+    return appLocalizations()
+        .text(u"connecting_attempt")
+        .replace(QStringLiteral("@attempt"), QString::number(attempt))
+        .replace(QStringLiteral("@total"), QString::number(PlaylistRepository::kConnectionAttempts));
+}
+
+void SplashScreen::refreshConnecting()
+{
+    const int attempt = locator<PlaylistRepository>().connectionAttempt();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (attempt != m_attempt) {
+        m_attempt = attempt;
+        m_attemptSince = now;
+    }
+    const bool show = attempt > 0 && now - m_attemptSince >= kConnectingAfterMs;
+    if (show)
+        m_connecting->setText(connectingText(attempt));
+    m_connecting->setVisible(show);
 }
 
 void SplashScreen::restoreValues()
@@ -108,6 +153,7 @@ QCoro::Task<void> SplashScreen::startUp()
         co_return;
     // The load runs on its own; it replaces this page when the playlist is ready.
     locator<PlaylistRepository>().load();
+    self->m_connectingTimer->start();
 }
 
 void SplashScreen::keyPressEvent(QKeyEvent *event)

@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -140,14 +142,94 @@ TEST_F(PackageTest, HoldsTheProgramItsConfigurationAndDesktopFiles)
     EXPECT_EQ(programs, QStringList{QStringLiteral("usr/bin/tarvik-player")});
 }
 
-// What the program loads at run time must come in with the package.
+QStringList packageNames(const QString &relations)
+{
+    QStringList names;
+    for (const QString &alternatives : relations.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString &relation : alternatives.split(QLatin1Char('|')))
+            names << relation.trimmed().section(QLatin1Char(' '), 0, 0);
+    }
+    return names;
+}
+
+// What the program loads at run time must come in with the package, each package named once;
+// the large fonts of other scripts are only recommended.
 TEST_F(PackageTest, DependsOnWhatTheProgramLoads)
 {
-    const QString depends = field(QStringLiteral("Depends"));
-    for (const char *package : {"libqt6widgets6", "libqt6svg6", "libqt6network6", "libmpv2", "libqrencode4",
-                                "fonts-roboto", "fonts-noto-core", "fonts-noto-cjk"})
-        EXPECT_TRUE(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QLatin1String(package)))))
-            << package << " missing from: " << qPrintable(depends);
+    const QStringList depends = packageNames(field(QStringLiteral("Depends")));
+    for (const char *package : {"libqt6widgets6", "libqt6svg6", "libqt6network6", "libmpv2", "libqrencode4", "fonts-roboto"})
+        EXPECT_TRUE(depends.contains(QLatin1String(package))) << package << " missing from: " << qPrintable(depends.join(u' '));
+    EXPECT_EQ(QSet<QString>(depends.begin(), depends.end()).size(), depends.size()) << qPrintable(depends.join(u' '));
+    const QStringList recommends = packageNames(field(QStringLiteral("Recommends")));
+    for (const char *font : {"fonts-noto-core", "fonts-noto-cjk"}) {
+        EXPECT_TRUE(recommends.contains(QLatin1String(font))) << font;
+        EXPECT_FALSE(depends.contains(QLatin1String(font))) << font;
+    }
+}
+
+TEST_F(PackageTest, DescriptionFitsEightyColumns)
+{
+    const QString description = field(QStringLiteral("Description"));
+    ASSERT_GT(description.count(QLatin1Char('\n')), 0) << "a summary and a longer text";
+    for (const QString &line : description.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size() + 1, 80) << qPrintable(line); // dpkg indents each line by one blank
+}
+
+// The installed program is built with the usual hardening: a position-independent executable,
+// relocations read-only and bound at start, a stack protector and fortified libc calls.
+TEST_F(PackageTest, ProgramIsHardened)
+{
+    if (!haveTool("readelf"))
+        FAIL() << "readelf is needed (binutils)";
+    const QString program = installed(QStringLiteral("bin/tarvik-player"));
+    const QString header = run(QStringLiteral("readelf"), {QStringLiteral("-hW"), program}).output;
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("Type:\\s+DYN")))) << qPrintable(header);
+    const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-dW"), program}).output;
+    EXPECT_TRUE(dynamic.contains(QRegularExpression(QStringLiteral("\\(FLAGS\\).*BIND_NOW")))) << qPrintable(dynamic);
+    EXPECT_TRUE(dynamic.contains(QRegularExpression(QStringLiteral("\\(FLAGS_1\\).*\\bNOW\\b.*\\bPIE\\b"))))
+        << qPrintable(dynamic);
+    const QString segments = run(QStringLiteral("readelf"), {QStringLiteral("-lW"), program}).output;
+    EXPECT_TRUE(segments.contains(QStringLiteral("GNU_RELRO"))) << qPrintable(segments);
+    const QString symbols = run(QStringLiteral("readelf"), {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), program}).output;
+    EXPECT_TRUE(symbols.contains(QStringLiteral("__stack_chk_fail")));
+    EXPECT_TRUE(symbols.contains(QRegularExpression(QStringLiteral("__\\w+_chk@")))) << "no fortified call";
+}
+
+// Debian's own checker finds no error in the package.
+TEST_F(PackageTest, LintianFindsNoError)
+{
+    if (!haveTool("lintian"))
+        FAIL() << "lintian is needed (scripts/install-deps.sh installs it)";
+    const Result checked = run(QStringLiteral("lintian"), {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), s_deb});
+    QStringList errors;
+    for (const QString &line : checked.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("E: ")))
+            errors << line;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(checked.output);
+}
+
+// The copyright file, the changelog and a manual page that names every option the program offers.
+TEST_F(PackageTest, CarriesCopyrightAndAManualPageWithTheOptions)
+{
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("share/doc/tarvik-player/copyright"))).size() > 0);
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("share/doc/tarvik-player/changelog.gz"))).size() > 0);
+    const Result page = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/tarvik-player.1.gz"))});
+    ASSERT_EQ(page.exitCode, 0) << qPrintable(page.output);
+    EXPECT_TRUE(page.output.startsWith(QStringLiteral(".TH TARVIK-PLAYER 1")));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the option list needs an X server (make test runs the suite under xvfb-run)";
+    const Result help = run(installed(QStringLiteral("bin/tarvik-player")), {QStringLiteral("--help")});
+    const auto options = QRegularExpression(QStringLiteral("(?<![\\w-])--([a-z][a-z-]+)")).globalMatch(help.output);
+    int count = 0;
+    for (auto it = options; it.hasNext();) {
+        const QString option = it.next().captured(1);
+        ++count;
+        // groff writes a minus in an option as "\-".
+        EXPECT_TRUE(page.output.contains(QStringLiteral("\\-\\-") + QString(option).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+            << "--" << qPrintable(option) << " is not in the manual page";
+    }
+    EXPECT_GE(count, 6) << qPrintable(help.output);
 }
 
 TEST_F(PackageTest, DesktopEntryAndMetainfoValidate)
@@ -175,28 +257,37 @@ TEST_F(PackageTest, DesktopEntryAndMetainfoValidate)
                     .contains(QStringLiteral("<launchable type=\"desktop-id\">") + kAppId + QStringLiteral(".desktop<")));
 }
 
-// The unpacked program, started without --config or --data-dir, reads the configuration the
-// package installed and keeps its store in the user's data folder.
-TEST_F(PackageTest, UnpackedProgramReachesTheHomeScreen)
+// Starts the unpacked program, with the installed configuration pointed at a stand-in, until it
+// has pictured its home screen. `extra` is added to its environment.
+struct UnpackedRun {
+    int exitCode = -1;
+    QString errors;
+    QJsonObject report;
+    QImage shot;
+    QStringList requests;
+    bool storeInDataFolder = false;
+};
+
+UnpackedRun runUnpacked(const QString &installedConfig, const QString &program, const QProcessEnvironment &extra)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X server (make test runs the suite under xvfb-run)";
-    const QString configPath = installed(QStringLiteral("share/tarvik-player/tarvik.env"));
-    QFile packaged(configPath);
-    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    UnpackedRun out;
+    QFile packaged(installedConfig);
+    if (!packaged.open(QIODevice::ReadOnly))
+        return out;
     const QString config = QString::fromUtf8(packaged.readAll());
     packaged.close();
     const QString alphabet = QRegularExpression(QStringLiteral("^SCRAMBLER_ALPHABET=(\\S+)$"), QRegularExpression::MultilineOption)
                                  .match(config)
                                  .captured(1);
-    ASSERT_FALSE(alphabet.isEmpty());
-
     DemoServer server({QStringLiteral("--seed-playlists"), QStringLiteral("--alphabet"), alphabet});
-    ASSERT_TRUE(server.isRunning()) << qPrintable(server.errorText());
+    if (alphabet.isEmpty() || !server.isRunning()) {
+        out.errors = QStringLiteral("no stand-in: ") + server.errorText();
+        return out;
+    }
     {
-        QFile out(configPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_GT(out.write(pointAtStandIn(config, server).toUtf8()), 0);
+        QFile rewritten(installedConfig);
+        if (!rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate) || rewritten.write(pointAtStandIn(config, server).toUtf8()) <= 0)
+            return out;
     }
 
     QTemporaryDir home;
@@ -206,31 +297,87 @@ TEST_F(PackageTest, UnpackedProgramReachesTheHomeScreen)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    env.insert(extra);
     const QString shot = home.filePath(QStringLiteral("home.png"));
     QProcess player;
     player.setProcessEnvironment(env);
     player.setWorkingDirectory(home.path());
-    player.start(installed(QStringLiteral("bin/tarvik-player")),
-                 {QStringLiteral("--capture-home"), shot, QStringLiteral("--quit-after-capture")});
-    ASSERT_TRUE(player.waitForStarted(30000));
-    if (!player.waitForFinished(300000)) {
+    player.start(program, {QStringLiteral("--capture-home"), shot, QStringLiteral("--quit-after-capture")});
+    if (!player.waitForStarted(30000) || !player.waitForFinished(300000)) {
         player.kill();
         player.waitForFinished(5000);
-        FAIL() << "the unpacked player did not reach the home screen";
+        out.errors = QStringLiteral("the unpacked player did not reach the home screen");
+        return out;
     }
-    ASSERT_EQ(player.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(player.readAllStandardError()));
-
+    out.exitCode = player.exitCode();
+    out.errors = QString::fromLocal8Bit(player.readAllStandardError());
     QFile report(shot + QStringLiteral(".json"));
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    const QJsonObject page = QJsonDocument::fromJson(report.readAll()).object();
-    EXPECT_EQ(page[QStringLiteral("page")].toString(), QStringLiteral("home"));
-    EXPECT_FALSE(page[QStringLiteral("playlist")].toString().isEmpty());
-    EXPECT_FALSE(QImage(shot).isNull());
+    if (report.open(QIODevice::ReadOnly))
+        out.report = QJsonDocument::fromJson(report.readAll()).object();
+    out.shot = QImage(shot);
+    out.requests = server.requests();
+    out.storeInDataFolder = !QDir(home.filePath(QStringLiteral("data/Tarvik/TarvikPlayer/localData")))
+                                 .entryList({QStringLiteral("*.hive")}, QDir::Files)
+                                 .isEmpty();
+    // Put the packaged file back for the next case.
+    QFile restore(installedConfig);
+    if (restore.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        restore.write(config.toUtf8());
+    return out;
+}
+
+// The unpacked program, started without --config or --data-dir, reads the configuration the
+// package installed and keeps its store in the user's data folder.
+TEST_F(PackageTest, UnpackedProgramReachesTheHomeScreen)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (make test runs the suite under xvfb-run)";
+    const UnpackedRun run = runUnpacked(installed(QStringLiteral("share/tarvik-player/tarvik.env")),
+                                        installed(QStringLiteral("bin/tarvik-player")), QProcessEnvironment());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+    EXPECT_EQ(run.report[QStringLiteral("page")].toString(), QStringLiteral("home"));
+    EXPECT_FALSE(run.report[QStringLiteral("playlist")].toString().isEmpty());
+    EXPECT_FALSE(run.shot.isNull());
 
     // It talked to the stand-in named in the installed file, and stored under the data folder.
-    EXPECT_FALSE(server.requests().filter(QStringLiteral("/api/auth")).isEmpty());
-    const QString store = home.filePath(QStringLiteral("data/Tarvik/TarvikPlayer/localData"));
-    EXPECT_FALSE(QDir(store).entryList({QStringLiteral("*.hive")}, QDir::Files).isEmpty()) << qPrintable(store);
+    EXPECT_FALSE(run.requests.filter(QStringLiteral("/api/auth")).isEmpty());
+    EXPECT_TRUE(run.storeInDataFolder);
+}
+
+// The Noto fonts are only recommended: with nothing but the interface font installed the program
+// still starts and reaches its home screen.
+TEST_F(PackageTest, StartsWithoutTheRecommendedFonts)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (make test runs the suite under xvfb-run)";
+    QTemporaryDir fonts;
+    const QString conf = fonts.filePath(QStringLiteral("fonts.conf"));
+    {
+        QFile out(conf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                                 "  <dir>/usr/share/fonts/truetype/roboto</dir>\n  <cachedir>%1</cachedir>\n</fontconfig>\n")
+                      .arg(fonts.filePath(QStringLiteral("cache")))
+                      .toUtf8());
+    }
+    QProcessEnvironment onlyRoboto;
+    onlyRoboto.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+    if (haveTool("fc-list")) {
+        QProcess list;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(onlyRoboto);
+        list.setProcessEnvironment(env);
+        list.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("family")});
+        ASSERT_TRUE(list.waitForFinished(60000));
+        const QString families = QString::fromUtf8(list.readAllStandardOutput());
+        ASSERT_TRUE(families.contains(QStringLiteral("Roboto"))) << qPrintable(families);
+        ASSERT_FALSE(families.contains(QStringLiteral("Noto"))) << "the restricted font set still holds Noto";
+    }
+    const UnpackedRun run = runUnpacked(installed(QStringLiteral("share/tarvik-player/tarvik.env")),
+                                        installed(QStringLiteral("bin/tarvik-player")), onlyRoboto);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+    EXPECT_EQ(run.report[QStringLiteral("page")].toString(), QStringLiteral("home"));
+    EXPECT_FALSE(run.shot.isNull());
 }
 
 } // namespace

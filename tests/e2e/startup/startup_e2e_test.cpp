@@ -155,7 +155,9 @@ TEST(StartupEndToEnd, ReachesTheHomeScreenInEnglishAndInGerman)
     }
 }
 
-TEST(StartupEndToEnd, MissingConfigurationStopsWithAMessageAndNoWindow)
+// A start that fails before the window says so in one plain line and, with a display, in a
+// small message box; the program ends once the box is closed.
+TEST(StartupEndToEnd, MissingConfigurationStopsWithALineAndAMessageBox)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (make test runs the suite under xvfb-run)";
@@ -164,8 +166,53 @@ TEST(StartupEndToEnd, MissingConfigurationStopsWithAMessageAndNoWindow)
     player.start(QStringLiteral(TARVIK_BINARY_DIR "/tarvik-player"),
                  {QStringLiteral("--config"), dir.filePath(QStringLiteral("missing.env")), QStringLiteral("--data-dir"),
                   dir.filePath(QStringLiteral("data"))});
+    ASSERT_TRUE(player.waitForStarted(30000));
+
+    // The box is the program's only window; Escape closes it as a person would.
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QStringLiteral("^Tarvik Player$")});
+    const bool found = search.waitForFinished(120000) && search.exitCode() == 0;
+    if (!found)
+        search.kill();
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    ASSERT_TRUE(found && !window.isEmpty()) << "no message box appeared";
+    EXPECT_EQ(player.state(), QProcess::Running) << "the program waits for the box to be closed";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                                  QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(player.waitForFinished(60000));
     EXPECT_NE(player.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(player.readAllStandardError());
-    EXPECT_TRUE(errors.contains(QStringLiteral("cannot start"))) << qPrintable(errors);
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("Tarvik Player cannot start: "))) << qPrintable(errors);
+    EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << qPrintable(errors);
+}
+
+// Without a display there is nobody to show a box to: one plain line, never Qt's advice to
+// reinstall, and no core dump.
+TEST(StartupEndToEnd, StartWithoutADisplaySaysSoInOneLine)
+{
+    const struct {
+        const char *name;
+        const char *display; // nullptr: unset
+    } cases[] = {{"no display set", nullptr}, {"display that does not answer", ":4711"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.start(QStringLiteral(TARVIK_BINARY_DIR "/tarvik-player"),
+                     {QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("data"))});
+        ASSERT_TRUE(player.waitForFinished(60000));
+        EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player.exitCode(), 2);
+        const QString errors = QString::fromLocal8Bit(player.readAllStandardError());
+        EXPECT_TRUE(errors.startsWith(QStringLiteral("Tarvik Player cannot start: no display"))) << qPrintable(errors);
+        EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << qPrintable(errors);
+        EXPECT_FALSE(errors.contains(QStringLiteral("einstall"))) << qPrintable(errors);
+    }
 }

@@ -1,3 +1,4 @@
+#include "demo_server.h"
 #include "l10n/app_localizations.h"
 #include "platform/desktop/update_downloader.h"
 #include "platform/desktop/url_launcher.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -154,6 +156,64 @@ TEST(Splash, ShowsOnlyTheIdentityAndColourRememberedFromAnEarlierStart)
     AppValues::deviceKey.clear();
     AppConstants::MODAL_COLOR = initial;
     ServiceRegistry::instance().reset();
+}
+
+// While the device service keeps the splash waiting, it says which of the three attempts runs.
+TEST(Splash, SaysWhichConnectionAttemptIsWaiting)
+{
+    setAppLanguage(QStringLiteral("en"));
+    // Two slow failures in a row: attempt 1 waits, fails, then attempt 2 waits.
+    DemoServer server({QStringLiteral("--fault"), QStringLiteral("api/auth=delay:6000@2"), QStringLiteral("--fault"),
+                       QStringLiteral("api/auth=status:500@2")});
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.errorText());
+    ServiceRegistry::instance().reset();
+    registerServices();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppValues::localDataPath = dir.path();
+    StorageRepository &storage = locator<StorageRepository>();
+    testsupport::await(storage.initCoreStorage());
+    ASSERT_TRUE(storage.isCoreOpen());
+    AppValues::apiUrl = server.apiUrl();
+    QWidget window;
+    window.resize(1280, 720);
+    auto *nav = new Navigator(&window);
+    nav->resize(window.size());
+    Navigator::setMain(nav);
+    window.show();
+
+    auto *splash = new SplashScreen();
+    nav->replaceAll(splash);
+    QLabel *label = splash->connectingLabel();
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 30000);
+    EXPECT_EQ(label->text(), QStringLiteral("Connecting… attempt 1 of 3"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Connecting… attempt 2 of 3"), 30000);
+    EXPECT_TRUE(label->isVisible());
+    // Below the loading picture, not over it, and within the window.
+    const QRect text = label->contentsRect().translated(label->mapTo(&window, QPoint(0, 0)));
+    EXPECT_GT(text.top(), window.height() / 2 + 100);
+    EXPECT_TRUE(window.rect().contains(text));
+
+    Navigator::setMain(nullptr);
+    AppValues::apiUrl.clear();
+    ServiceRegistry::instance().reset();
+}
+
+// The attempt line reads naturally in every language, with both numbers in it.
+TEST(Splash, AttemptTextInEveryLanguage)
+{
+    const SplashScreen splash;
+    const QFontMetrics metrics(splash.connectingLabel()->font());
+    for (const QString &code : supportedLanguageCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        setAppLanguage(code);
+        const QString text = SplashScreen::connectingText(2);
+        EXPECT_TRUE(text.contains(QLatin1Char('2')) && text.contains(QLatin1Char('3'))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(QLatin1Char('@'))) << qPrintable(text);
+        EXPECT_LT(metrics.horizontalAdvance(text), splash.connectingLabel()->width()) << qPrintable(text);
+    }
+    setAppLanguage(QStringLiteral("en"));
+    EXPECT_EQ(SplashScreen::connectingText(2), QStringLiteral("Connecting… attempt 2 of 3"));
 }
 
 TEST(LargeWindow, StrictlyLargerThan1500By800)

@@ -1,4 +1,5 @@
 #include "blocs/content/content_bloc.h"
+#include "demo_server.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/widgets/asset_image.h"
@@ -10,6 +11,7 @@
 #include "test_support.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QPalette>
 #include <QStyle>
@@ -79,6 +81,36 @@ TEST(Background, BuiltInPictureWithoutThemesOrWhenTheStoredOneFails)
     EXPECT_TRUE(background.showsBuiltInPicture());
     const QImage shot = background.grab().toImage();
     EXPECT_GT(qGray(shot.pixel(shot.width() / 2, shot.height() / 2)), 0); // painted, not blank
+    AppValues::themeImage.clear();
+}
+
+// A theme picture is scaled to the background once per size; repaints only copy it.
+TEST(Background, ThemePictureIsFittedOncePerSize)
+{
+    DemoServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.errorText());
+    ServiceRegistry::instance().reset();
+    AppValues::themeImage = server.baseUrl() + QStringLiteral("images/theme/fitted.jpg");
+    BackgroundWidget background(new QWidget(), false);
+    background.resize(640, 360);
+    background.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !background.showsBuiltInPicture(); }, 30000));
+    const QImage shot = background.grab().toImage();
+    const qint64 fitted = background.fittedPictureKey();
+    EXPECT_NE(fitted, 0);
+    // The picture is drawn, not only the plain backdrop.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 8) {
+        for (int x = 0; x < shot.width(); x += 8)
+            colours.insert(shot.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 10);
+
+    background.grab();
+    EXPECT_EQ(background.fittedPictureKey(), fitted) << "a repaint at the same size scaled the picture again";
+    background.resize(800, 450);
+    background.grab();
+    EXPECT_NE(background.fittedPictureKey(), fitted);
     AppValues::themeImage.clear();
 }
 

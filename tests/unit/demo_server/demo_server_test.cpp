@@ -3,6 +3,7 @@
 #include "repositories/data_encode/data_encode_repository.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -11,7 +12,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -235,4 +238,61 @@ TEST(DemoServer, ClockOffsetMovesTheProvidersLocalTime)
     EXPECT_EQ(offsetSeen(), -3600);
     ASSERT_TRUE(server.setClockOffset(7200));
     EXPECT_EQ(offsetSeen(), 7200);
+}
+
+// items:N answers a list far larger than the catalogue: N items, none with the same id.
+TEST(DemoServer, ItemsFaultGrowsAListWithFreshIds)
+{
+    DemoServer server({"--movies", "40", "--channels", "30"});
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const QString api = server.xtreamHost() + "/player_api.php?username=demo&password=demo&action=";
+    const struct {
+        const char *action;
+        const char *idField;
+    } lists[] = {{"get_vod_streams", "stream_id"}, {"get_live_streams", "stream_id"}};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.action);
+        ASSERT_TRUE(server.setFault(QString::fromLatin1(list.action) + "=items:1000@1"));
+        const QJsonArray grown = QJsonDocument::fromJson(fetch(api + list.action).body).array();
+        ASSERT_EQ(grown.size(), 1000);
+        QSet<qint64> ids;
+        for (const QJsonValue &item : grown)
+            ids.insert(item.toObject().value(QLatin1String(list.idField)).toVariant().toLongLong());
+        EXPECT_EQ(ids.size(), 1000);
+        EXPECT_LT(QJsonDocument::fromJson(fetch(api + list.action).body).array().size(), 1000); // used up
+    }
+    // An answer that is not a list stays as it is.
+    ASSERT_TRUE(server.setFault("get_vod_info=items:1000"));
+    EXPECT_TRUE(QJsonDocument::fromJson(fetch(api + "get_vod_info&vod_id=100001").body).isObject());
+}
+
+// The rotation replaces the rules on its timer and goes through every set of its cycle.
+TEST(DemoServer, FaultRotationCyclesThroughItsSetsAndStops)
+{
+    DemoServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const QString control = server.baseUrl() + "_control/";
+    EXPECT_EQ(fetch(control + "rotate?seconds=-1", "").status, 400);
+    ASSERT_EQ(fetch(control + "rotate?seconds=1", "").status, 200);
+    QSet<QString> seen;
+    const QString auth = server.apiUrl() + "auth";
+    bool serviceAway = false;
+    QDeadlineTimer deadline(60000);
+    while (seen.size() < 8 && !deadline.hasExpired()) {
+        const QJsonArray rules = QJsonDocument::fromJson(fetch(control + "faults").body).object().value("faults").toArray();
+        QStringList text;
+        for (const QJsonValue &rule : rules)
+            text << rule.toString();
+        seen.insert(text.join(QLatin1Char('|')));
+        if (text == QStringList{"api/=drop:0"})
+            serviceAway = serviceAway || fetch(auth, "{}").body.isEmpty();
+        QTest::qWait(200);
+    }
+    EXPECT_EQ(seen.size(), 8);
+    EXPECT_TRUE(seen.contains(QString()));
+    EXPECT_TRUE(seen.contains("_streams=items:100000|action=get_series=items:100000"));
+    EXPECT_TRUE(serviceAway);
+    ASSERT_EQ(fetch(control + "rotate?seconds=0", "").status, 200);
+    EXPECT_TRUE(QJsonDocument::fromJson(fetch(control + "faults").body).object().value("faults").toArray().isEmpty());
+    EXPECT_TRUE(fetch(auth, "{}").body.contains("data")) << "the service is back once the rotation stops";
 }

@@ -152,7 +152,8 @@ TEST(AppLocalizations, TextDirection)
 }
 
 // Every language has a complete table whose texts keep what the screens rely on: the
-// "@version" placeholder, and the trailing colon or blank after which a value is appended.
+// placeholders ("@version", "@attempt", "@total"), and the trailing colon or blank after which a
+// value is appended.
 TEST(AppLocalizations, EveryTableIsCompleteAndKeepsMarkers)
 {
     const AppLocalizations &en = tableOf(QStringLiteral("en"));
@@ -177,8 +178,9 @@ TEST(AppLocalizations, EveryTableIsCompleteAndKeepsMarkers)
             const QString english = en.text(key);
             const QString text = table.text(key);
             EXPECT_FALSE(text.trimmed().isEmpty()) << key.toStdString();
-            EXPECT_EQ(text.contains(QLatin1String("@version")), english.contains(QLatin1String("@version")))
-                << key.toStdString() << ": " << text.toStdString();
+            for (const char *marker : {"@version", "@attempt", "@total"})
+                EXPECT_EQ(text.contains(QLatin1String(marker)), english.contains(QLatin1String(marker)))
+                    << key.toStdString() << ": " << text.toStdString();
             const bool englishColon = english.endsWith(QLatin1Char(':'));
             const bool colon = text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A));
             EXPECT_EQ(colon, englishColon) << key.toStdString() << ": " << text.toStdString();
