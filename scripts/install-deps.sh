@@ -7,7 +7,7 @@ PKGS=(
   libmpv-dev mpv ffmpeg libqrencode-dev libsimdjson-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   fonts-roboto fonts-noto-core fonts-noto-cjk fonts-dejavu-core
-  xvfb xauth libgl1-mesa-dri imagemagick
+  xvfb xauth xdotool libgl1-mesa-dri imagemagick
   dpkg-dev file desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine wine64
 )
