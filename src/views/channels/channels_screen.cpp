@@ -222,19 +222,24 @@ void ChannelsScreen::redraw()
         m_stack->setCurrentWidget(m_noContent);
         return;
     }
+    bool recomputed = false;
+    const bool firstLoad = m_firstLoad;
     if (m_reloadNeeded || state.searchTitle != m_searchTitle || state.secondSearchTitle != m_categorySearchTitle)
-        recompute();
+        recomputed = recompute();
     syncModels();
     updatePreview();
     m_stack->setCurrentWidget(m_fullWindow ? m_fullPage : m_listsPage);
-    // Rows corrected here (kept by id, clamped, the first channel) are the state's rows too, so
-    // the keys, Enter and zapping agree with what is shown.
+    // Rows the computation corrected (kept by id, clamped, the first channel) become the state's
+    // rows too, so the keys, Enter and zapping agree with what is shown. A selection cleared by
+    // someone else (leaving the page) stays cleared.
+    if (!recomputed)
+        return;
     ContentBloc &bloc = locator<ContentBloc>();
     const int category = m_categoryIndex;
     const int channel = m_channelIndex;
-    if (bloc.state().selectedChannelCategoryIndex != category)
+    if (bloc.state().selectedChannelCategoryIndex != category && (firstLoad || bloc.state().selectedChannelCategoryIndex != -1))
         bloc.selectChannel(true, category);
-    if (bloc.state().selectedChannelIndex != channel)
+    if (bloc.state().selectedChannelIndex != channel && (firstLoad || bloc.state().selectedChannelIndex != -1))
         bloc.selectChannel(false, channel);
 }
 

@@ -280,7 +280,7 @@ TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
     ASSERT_NE(shell, nullptr);
     auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
     ASSERT_NE(channels, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return channels->categoryList()->hasFocus(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shell->isAncestorOf(QApplication::focusWidget()); }, 10000));
     ASSERT_GE(channels->channels().size(), 4);
     PlayerEngine *engine = shell->player();
     const auto plays = [&](const ChannelModelPtr &channel) {

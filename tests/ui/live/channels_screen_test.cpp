@@ -29,6 +29,8 @@ protected:
         m_screen->resize(m_window->size());
         m_screen->show();
         activate();
+        // The shell hands its body the keys.
+        m_screen->setFocus();
     }
 
     // A key as the window gets it: to the widget with the focus, through the window system.
