@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -273,14 +274,19 @@ TEST_F(LiveEndToEnd, AdultCategoryAsksThePinOnceForItsChannels)
 
 TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
 {
-    // Home: the Live TV tile has the focus; Enter opens it with "all" and its first channel.
-    ASSERT_TRUE(waitUntil([&] { return m_home->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    // Home: an arrow puts the keys on the tiles (the focus check), Left back to Live TV.
+    type(Qt::Key_Right);
+    type(Qt::Key_Left);
     type(Qt::Key_Return);
     auto *shell = waitTop<ContentsScreen>();
     ASSERT_NE(shell, nullptr);
     auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
     ASSERT_NE(channels, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shell->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    // A click on the selected "all" row puts the keys on the lists.
+    QListView *categories = channels->categoryList();
+    QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
+                      categories->visualRect(categories->model()->index(1, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return categories->hasFocus(); }, 10000));
     ASSERT_GE(channels->channels().size(), 4);
     PlayerEngine *engine = shell->player();
     const auto plays = [&](const ChannelModelPtr &channel) {

@@ -2,7 +2,7 @@
 // and drops, its lists narrowed by a search, "all", "favorites" and "recent", the search page and
 // the catch-up pages. Each way runs twice, with the PIN refused and with it given.
 
-#include "vod_test_env.h"
+#include "../vod/vod_test_env.h"
 
 #include "views/channels/catch_up_screen.h"
 #include "views/reply/reply_screen.h"
@@ -51,6 +51,7 @@ protected:
         m_nav->push(page);
         activate();
         waitUntil([live] { return live->isVisible(); });
+        live->setFocus(); // as the shell gives its body the keys
         testsupport::spin(120);
         return live;
     }
