@@ -286,7 +286,7 @@ TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
     QListView *categories = channels->categoryList();
     QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
                       categories->visualRect(categories->model()->index(1, 0)).center());
-    ASSERT_TRUE(waitUntil([&] { return categories->hasFocus(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return m_window->focusWidget() == categories; }, 10000));
     ASSERT_GE(channels->channels().size(), 4);
     PlayerEngine *engine = shell->player();
     const auto plays = [&](const ChannelModelPtr &channel) {
@@ -322,8 +322,9 @@ TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
         // The keys are on the channel list, on the channel that played.
         const int played = channels->channelIndex();
         ASSERT_EQ(channels->channels()[played], channels->selectedChannel());
-        ASSERT_TRUE(waitUntil([&] { return channels->channelList()->hasFocus(); }, 10000))
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        // The window's focus widget: the video view may have taken the window's activation.
+        ASSERT_TRUE(waitUntil([&] { return m_window->focusWidget() == channels->channelList(); }, 10000))
+            << (m_window->focusWidget() ? m_window->focusWidget()->metaObject()->className() : "no focus");
         EXPECT_EQ(channels->channelList()->currentIndex().row(), played);
 
         // Down zaps the preview to the next channel, Up back and Down again; Enter plays it full-window.
