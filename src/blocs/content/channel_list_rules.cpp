@@ -1,6 +1,7 @@
 #include "blocs/content/channel_list_rules.h"
 
 #include "l10n/date_format.h"
+#include "repositories/util/parental_gate.h"
 #include "repositories/util/util_repository.h"
 
 #include <algorithm>
@@ -179,6 +180,41 @@ ChannelModelList channelsOf(const QString &categoryId, const QString &search, co
     return shown;
 }
 
+int indexOfCategory(const CategoryModelList &categories, const QString &id)
+{
+    for (int i = 0; i < categories.size(); ++i) {
+        if (categories[i] && categories[i]->id == id)
+            return i;
+    }
+    return -1;
+}
+
+static int indexOfChannel(const ChannelModelList &channels, const ChannelModelPtr &channel)
+{
+    if (!channel)
+        return -1;
+    const int at = int(channels.indexOf(channel));
+    if (at >= 0)
+        return at;
+    for (int i = 0; i < channels.size(); ++i) {
+        if (channels[i] && channels[i]->id == channel->id)
+            return i;
+    }
+    return -1;
+}
+
+int keptChannelRow(const ChannelModelList &channels, int row, const ChannelModelPtr &previewed)
+{
+    if (channels.isEmpty())
+        return -1;
+    if (row >= 0 && row < channels.size() && (!previewed || channels[row] == previewed))
+        return row;
+    const int at = indexOfChannel(channels, previewed);
+    if (at >= 0)
+        return at;
+    return row < 0 ? -1 : std::min(row, int(channels.size()) - 1);
+}
+
 Result recompute(const Input &input, const ChannelIndex &index)
 {
     Result result;
@@ -204,11 +240,29 @@ Result recompute(const Input &input, const ChannelIndex &index)
     }
 
     if (!result.categories.isEmpty()) {
-        if (result.categoryIndex == -1)
+        const int kept = input.keepCategoryId.isEmpty() ? -1 : indexOfCategory(result.categories, input.keepCategoryId);
+        const bool chosen = input.keepCategoryId.isEmpty() && result.categoryIndex >= 0
+                            && result.categoryIndex < result.categories.size();
+        if (kept >= 0)
+            result.categoryIndex = kept;
+        else if (result.categoryIndex == -1)
             result.categoryIndex = (!input.categorySearch.isEmpty() || result.categories.size() < 2) ? 0 : 1;
         else if (result.categoryIndex >= result.categories.size() || result.categoryIndex < -1)
             result.categoryIndex = 0;
-        result.selectedCategory = result.categories[result.categoryIndex];
+        // A category nobody chose (the index fell onto it) must not open past the PIN: the first
+        // one that needs none is taken instead, or none at all.
+        if (kept < 0 && !chosen
+            && ParentalGate::needsPin({result.categories[result.categoryIndex]->title, {}, {}})) {
+            result.categoryIndex = -1;
+            for (int i = 0; i < result.categories.size(); ++i) {
+                if (!ParentalGate::needsPin({result.categories[i]->title, {}, {}})) {
+                    result.categoryIndex = i;
+                    break;
+                }
+            }
+        }
+        if (result.categoryIndex >= 0)
+            result.selectedCategory = result.categories[result.categoryIndex];
     }
 
     if (!index.channels().isEmpty() && result.selectedCategory)
@@ -250,7 +304,8 @@ QStringList reorderCategories(const QStringList &order, const QStringList &shown
     const qsizetype at = moved.indexOf(target);
     if (at < 0)
         return order;
-    moved.insert(at, dragged);
+    // Dragged down it goes after the target, up before it: either way it takes the target's row.
+    moved.insert(from < to ? at + 1 : at, dragged);
     return moved;
 }
 
@@ -279,15 +334,6 @@ ProgramModelPtr programOnAir(const ProgramModelList &programs, qint64 nowSeconds
     return nullptr;
 }
 
-bool channelNeedsPin(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
-                     const QString &channelTitle)
-{
-    if (UtilRepository::isAdult(selectedCategoryTitle))
-        return false;
-    if (!ownCategory)
-        return false;
-    return UtilRepository::isAdult(ownCategory->title) || UtilRepository::isAdult(channelTitle);
-}
 
 bool mayRecordRecent(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
                      const QString &channelTitle)

@@ -87,6 +87,9 @@ struct Input {
     QString categorySearch;
     QSet<QString> hiddenCategoryIds;
     int categoryIndex = -1;
+    // The category shown before, when the selection was not changed since: it keeps its row by id
+    // when the shown list changes under it (a search, a new order).
+    QString keepCategoryId;
     QString search;
     QStringList recentIds;          // most recent first
     QString sortType;               // "default", "a-z" or "z-a"
@@ -103,7 +106,8 @@ struct Result {
 // Categories in the stored order when it names exactly the current ids, else in provider order.
 QStringList categoryOrder(const CategoryModelList &categories, const QStringList &storedOrder);
 
-// Categories: stored order, category search, hidden ones dropped, index corrected. Channels of
+// Categories: stored order, category search, hidden ones dropped, index corrected (kept by id
+// when asked; a category reached by index alone that needs the PIN is passed over). Channels of
 // the selected category: "all" every channel (also of hidden categories), "recent" by recency
 // (first channel of each id, missing ids skipped), "favorites" the liked ones, any other its own;
 // then the search text, then the sort (never for "recent").
@@ -117,10 +121,10 @@ ChannelModelList channelsOf(const QString &categoryId, const QString &search, co
 // ones for "favorites", the category's own otherwise.
 int countFor(const QString &categoryId, const ChannelIndex &index);
 
-// The order after dropping the row at `from` on the row at `to` of the shown list. When the shown
-// list is the whole order the id moves to the target's position; when some ids are not shown
-// (hidden or searched away) it moves to just before the target id, so the unseen ids keep
-// their places. The order is unchanged when a position is out of range.
+// The order after dropping the row at `from` on the row at `to` of the shown list: the dragged
+// row takes the target's row in the shown list. When some ids are not shown (hidden or searched
+// away) it moves next to the target id (after it when dragged down, before it when dragged up),
+// so the unseen ids keep their places. The order is unchanged when a position is out of range.
 QStringList reorderCategories(const QStringList &order, const QStringList &shownIds, int from, int to);
 
 // The programme guide of the preview: from the programme on air, at most `limit` entries.
@@ -129,11 +133,12 @@ ProgramModelList programsFromCurrent(const ProgramModelList &programs, const Pro
 // The first programme with start < now < end (whole seconds), or null.
 ProgramModelPtr programOnAir(const ProgramModelList &programs, qint64 nowSeconds);
 
-// Whether selecting this channel needs the PIN: not when the selected category is adult (it was
-// unlocked to get here); otherwise when the channel's own category or its name is adult. An
-// unknown own category asks nothing.
-bool channelNeedsPin(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,
-                     const QString &channelTitle);
+// Position of the category id in the list, -1 when absent.
+int indexOfCategory(const CategoryModelList &categories, const QString &id);
+// The row to keep after the channel list changed: the row itself while it still shows the
+// previewed channel, else the previewed channel's new row, else the row clamped into the list
+// (-1 for an empty list or no row).
+int keptChannelRow(const ChannelModelList &channels, int row, const ChannelModelPtr &previewed);
 // Whether a channel may enter the watched history: no adult name on the selected category, its
 // own category or itself; an unknown own category records nothing.
 bool mayRecordRecent(const QString &selectedCategoryTitle, const CategoryModelPtr &ownCategory,

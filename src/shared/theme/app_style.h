@@ -15,6 +15,7 @@ inline const QColor dimTextColor = QColor(255, 255, 255, 150);
 inline const QColor hintTextColor = QColor(255, 255, 255, 110);
 inline const QColor toastColor = QColor(20, 20, 24, 220);
 inline const QColor dangerColor = QColor::fromRgba(0xFFE53935);
+inline const QColor logoGroundColor = QColor(255, 255, 255, 150); // light translucent ground under channel logos
 inline const QColor placeholderColor = QColor(210, 210, 214);
 inline const QColor titleBarColor = QColor(0, 0, 0, 90);
 inline const QColor drawerColor = QColor(18, 22, 30, 245);

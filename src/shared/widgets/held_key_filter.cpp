@@ -87,8 +87,16 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const int id = keyId(key);
-        const bool held = key->isAutoRepeat() || m_down.contains(id);
+        // The X server's repeat is a release and a press with one time stamp, after the key was
+        // down for at least a repeat interval. When the pair is not queued together Qt reports a
+        // real release and a new press: the shared stamp gives it away.
+        const Stamps stamps = m_stamps.value(id);
+        const quint64 now = key->timestamp();
+        const bool repeatPair = now != 0 && stamps.released == now && stamps.pressed != 0
+                                && stamps.released >= stamps.pressed + kShortestRepeatMs;
+        const bool held = key->isAutoRepeat() || m_down.contains(id) || repeatPair;
         m_down.insert(id);
+        m_stamps[id].pressed = now;
         if (held && repeatsInTextField(QGuiApplication::focusObject(), key->key()))
             return false;
         return held;
@@ -101,6 +109,7 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event)
         if (key->isAutoRepeat())
             return isWatchedWindow(watched) && !repeatsInTextField(QGuiApplication::focusObject(), key->key());
         m_down.remove(keyId(key));
+        m_stamps[keyId(key)].released = key->timestamp();
         return false;
     }
     case QEvent::ApplicationStateChange:

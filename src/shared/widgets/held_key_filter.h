@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,8 +11,9 @@ class QWidget;
 
 // Held keys do not repeat, anywhere in the program's window. One filter on the application sees
 // every key event as the window receives it (before any page or dialog does) and drops a press of
-// a key that is already down: the auto-repeat flag alone is not enough, since under X11 it
-// depends on the server's detectable auto-repeat. Text fields still get repeated characters and
+// a key that is already down, or whose time stamp equals the key's last release (the X server's
+// repeat pair, when Qt does not see both halves at once): the auto-repeat flag alone is not
+// enough, since under X11 it depends on the server's detectable auto-repeat. Text fields still get repeated characters and
 // cursor keys, so holding Backspace or Left keeps working while typing.
 //
 // Every Navigator registers its window, so each page and dialog gets this without doing anything.
@@ -42,4 +44,13 @@ private:
 
     QList<QPointer<QWidget>> m_widgets;
     QSet<int> m_down;
+    // The X server repeats no faster than this: a key released sooner after its press was not
+    // repeated by it.
+    static constexpr quint64 kShortestRepeatMs = 10;
+    // Each key's last press and release time stamps.
+    struct Stamps {
+        quint64 pressed = 0;
+        quint64 released = 0;
+    };
+    QHash<int, Stamps> m_stamps;
 };

@@ -1,5 +1,7 @@
 #include "shared/widgets/navigator.h"
 
+#include "shared/widgets/plain_text_labels.h"
+
 #include "shared/widgets/held_key_filter.h"
 #include "shared/widgets/page.h"
 
@@ -19,6 +21,7 @@ Navigator::Navigator(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     // Every page and dialog of this window ignores held keys.
     HeldKeyFilter::instance().watch(this);
+    PlainTextLabels::install();
 }
 
 Navigator::~Navigator()

@@ -1,5 +1,7 @@
 #include "views/channels/catch_up_screen.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/content/channel_list_rules.h"
 #include "blocs/content/content_bloc.h"
 #include "l10n/app_localizations.h"
@@ -440,8 +442,8 @@ QCoro::Task<void> CatchUpScreen::loadGuide()
                                           QAbstractItemView::PositionAtTop);
         });
     }
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self] {
-        if (self && self->m_selectedDay < self->m_dayModel->rowCount()) {
+    focusLater(this, [self] {
+        if (self->m_selectedDay < self->m_dayModel->rowCount()) {
             self->m_dayView->setCurrentIndex(self->m_dayModel->index(self->m_selectedDay, 0));
             self->m_dayView->setFocus(Qt::OtherFocusReason);
         }
@@ -460,8 +462,8 @@ void CatchUpScreen::selectDay(int index)
     locator<ContentBloc>().updatePrograms(m_dayPrograms);
     redraw();
     QPointer<CatchUpScreen> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index] {
-        if (self && index < self->m_dayModel->rowCount()) {
+    focusLater(this, [self, index] {
+        if (index < self->m_dayModel->rowCount()) {
             self->m_dayView->setCurrentIndex(self->m_dayModel->index(index, 0));
             self->m_dayView->setFocus(Qt::OtherFocusReason);
         }
@@ -476,8 +478,8 @@ void CatchUpScreen::selectProgram(int index)
     m_dayPaneActive = false;
     redraw();
     QPointer<CatchUpScreen> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index] {
-        if (self && index < self->m_programModel->rowCount()) {
+    focusLater(this, [self, index] {
+        if (index < self->m_programModel->rowCount()) {
             self->m_programView->setCurrentIndex(self->m_programModel->index(index, 0));
             self->m_programView->setFocus(Qt::OtherFocusReason);
         }

@@ -109,6 +109,9 @@ QString ChannelPlayer::chooseAddress() const
 
 void ChannelPlayer::rebuild(const Inputs &inputs)
 {
+    // Each stay in full window may be left once: going full window again arms back anew.
+    if (m_inputs.preview && !inputs.preview)
+        m_backReported = false;
     m_inputs = inputs;
     MpvPlayer *engine = m_engine.data();
     const bool wantPlay = inputs.active && inputs.autoPlay;

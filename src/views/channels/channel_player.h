@@ -70,7 +70,8 @@ public:
     // What the control bar's previous/next do: zap for live television, programme skip for
     // catch-up.
     void skip(bool next);
-    // What the control bar's back does.
+    // What the control bar's back does: backRequested once per stay in full window (a rebuild
+    // from preview to full window arms it again).
     void back();
 
 signals:

@@ -8,6 +8,8 @@
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
+#include "repositories/util/parental_gate.h"
+#include "shared/widgets/focus_later.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/loading_widget.h"
 #include "shared/widgets/navigator.h"
@@ -39,12 +41,6 @@ using namespace ChannelListRules;
 
 namespace {
 
-ChannelsScreen::PinPrompt &pinPrompt()
-{
-    static ChannelsScreen::PinPrompt prompt;
-    return prompt;
-}
-
 CategoryModelPtr placeholderCategory()
 {
     auto category = std::make_shared<CategoryModel>();
@@ -66,20 +62,6 @@ std::shared_ptr<const ChannelIndex> &cachedIndex()
 }
 
 } // namespace
-
-void ChannelsScreen::setPinPrompt(PinPrompt prompt)
-{
-    pinPrompt() = std::move(prompt);
-}
-
-void ChannelsScreen::askPin(QWidget *context, std::function<void()> action)
-{
-    if (pinPrompt()) {
-        pinPrompt()(context, std::move(action));
-        return;
-    }
-    locator<UtilRepository>().showLockAlert(std::move(action));
-}
 
 ChannelsScreen::ChannelsScreen(MpvPlayer *player, Actions actions, QWidget *parent)
     : QWidget(parent)
@@ -182,10 +164,10 @@ void ChannelsScreen::buildUi()
     m_categoryDrag = new CategoryDragController(m_categoryView, m_categoryModel, this,
                                                 [this](int from, int to) { dropCategory(from, to); });
     connect(m_categoryView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        clickCategory(index.row());
+        openCategory(index.row(), false);
     });
     connect(m_channelView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        clickChannel(index.row());
+        openChannel(index.row());
     });
     m_preview->button(0)->setOnTap([this] { openCatchUp(); });
     m_preview->button(1)->setOnTap([this] { toggleFavorite(); });
@@ -222,6 +204,10 @@ void ChannelsScreen::rebuildPlayer()
 
 void ChannelsScreen::onStateChanged()
 {
+    // A mark changed in place: "favorites" and "recent" (and their counts) are built from marks.
+    const ContentProcessStatus status = locator<ContentBloc>().state().status;
+    if (status == ContentProcessStatus::LIKED || status == ContentProcessStatus::WATCHED)
+        m_reloadNeeded = true;
     redraw();
 }
 
@@ -236,19 +222,25 @@ void ChannelsScreen::redraw()
         m_stack->setCurrentWidget(m_noContent);
         return;
     }
+    bool recomputed = false;
+    const bool firstLoad = m_firstLoad;
     if (m_reloadNeeded || state.searchTitle != m_searchTitle || state.secondSearchTitle != m_categorySearchTitle)
-        recompute();
+        recomputed = recompute();
     syncModels();
     updatePreview();
     m_stack->setCurrentWidget(m_fullWindow ? m_fullPage : m_listsPage);
-    if (m_announceFirstChannel) {
-        m_announceFirstChannel = false;
-        ContentBloc &bloc = locator<ContentBloc>();
-        const int channel = m_channelIndex;
-        if (bloc.state().selectedChannelCategoryIndex != m_categoryIndex)
-            bloc.selectChannel(true, m_categoryIndex);
+    // Rows the computation corrected (kept by id, clamped, the first channel) become the state's
+    // rows too, so the keys, Enter and zapping agree with what is shown. A selection cleared by
+    // someone else (leaving the page) stays cleared.
+    if (!recomputed)
+        return;
+    ContentBloc &bloc = locator<ContentBloc>();
+    const int category = m_categoryIndex;
+    const int channel = m_channelIndex;
+    if (bloc.state().selectedChannelCategoryIndex != category && (firstLoad || bloc.state().selectedChannelCategoryIndex != -1))
+        bloc.selectChannel(true, category);
+    if (bloc.state().selectedChannelIndex != channel && (firstLoad || bloc.state().selectedChannelIndex != -1))
         bloc.selectChannel(false, channel);
-    }
 }
 
 bool ChannelsScreen::recompute()
@@ -264,6 +256,12 @@ bool ChannelsScreen::recompute()
     input.categorySearch = state.secondSearchTitle;
     input.search = state.searchTitle;
     input.categoryIndex = state.selectedChannelCategoryIndex;
+    // Nobody chose another category since the last computation: the shown one keeps its row by id
+    // whatever the search or the order did to the list.
+    const bool sameChoice = !m_firstLoad && state.selectedChannelCategoryIndex == m_categoryIndex
+                            && m_selectedCategory && m_selectedCategory->id != QLatin1String("none");
+    if (sameChoice)
+        input.keepCategoryId = m_selectedCategory->id;
     input.hiddenCategoryIds = m_hiddenCategoryIds;
     input.sortType = m_sortType;
     StorageRepository &storage = locator<StorageRepository>();
@@ -276,6 +274,7 @@ bool ChannelsScreen::recompute()
     m_channelIndex = state.selectedChannelIndex;
 
     const Result result = ChannelListRules::recompute(input, *m_index);
+    const bool sameCategory = sameChoice && result.selectedCategory && result.selectedCategory->id == m_selectedCategory->id;
     m_categoryOrder = result.categoryOrder;
     m_categories = result.categories;
     m_categoryIndex = result.categoryIndex;
@@ -283,14 +282,17 @@ bool ChannelsScreen::recompute()
         m_selectedCategory = result.selectedCategory;
     // A list filtered to nothing keeps the previewed channel.
     m_channels = result.channels;
+    // The same category's list changed (a search, a mark): the row follows the previewed channel,
+    // or stays inside the list.
+    if (sameCategory && !m_firstLoad && !isPlaceholder(m_selectedChannel))
+        m_channelIndex = keptChannelRow(m_channels, m_channelIndex, m_selectedChannel);
+    else if (m_channelIndex >= m_channels.size())
+        m_channelIndex = m_channels.isEmpty() ? -1 : int(m_channels.size()) - 1;
 
     if (m_firstLoad) {
         if (!m_channels.isEmpty()) {
-            if (m_channelIndex == -1) {
+            if (m_channelIndex == -1)
                 m_channelIndex = 0;
-                // The content state learns it too, so the highlight and Enter agree with the preview.
-                m_announceFirstChannel = true;
-            }
             if (m_channelIndex < m_channels.size()) {
                 m_selectedChannel = m_channels[m_channelIndex];
                 fetchPrograms();
@@ -371,13 +373,12 @@ void ChannelsScreen::selectCategory(int index, bool scrollTo)
     m_reloadNeeded = true;
     redraw();
     QPointer<ChannelsScreen> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index, scrollTo] {
-        if (!self)
-            return;
+    focusLater(this, [self, scrollTo] {
         self->m_channelView->scrollToTop();
-        if (scrollTo && index >= 0 && index < self->m_categoryModel->rowCount())
-            self->m_categoryView->scrollTo(self->m_categoryModel->index(index, 0));
-        self->focusCategoryRow(index);
+        const int row = self->m_categoryIndex;
+        if (scrollTo && row >= 0 && row < self->m_categoryModel->rowCount())
+            self->m_categoryView->scrollTo(self->m_categoryModel->index(row, 0));
+        self->focusCategoryRow(row);
     });
 }
 
@@ -404,9 +405,9 @@ void ChannelsScreen::selectChannel(int index)
     }
     redraw();
     QPointer<ChannelsScreen> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index] {
-        if (self && !self->m_fullWindow)
-            self->focusChannelRow(index);
+    focusLater(this, [self] {
+        if (!self->m_fullWindow)
+            self->focusChannelRow(self->m_channelIndex);
     });
 }
 
@@ -427,6 +428,9 @@ void ChannelsScreen::setFullWindowLayout(bool full)
     rebuildPlayer(); // full-window the player takes the keyboard itself
     if (full && !m_fullPage->isAncestorOf(QApplication::focusWidget()))
         m_fullPage->setFocus(Qt::OtherFocusReason);
+    // Back in the lists the keys are on the played channel's row, not on the preview's bar.
+    if (!full)
+        focusChannelRow(m_channelIndex);
     if (m_actions.fullWindowChanged)
         m_actions.fullWindowChanged(full);
 }
@@ -438,11 +442,10 @@ void ChannelsScreen::leaveFullWindow()
     m_listMode = true;
     m_reloadNeeded = true;
     setFullWindowLayout(false);
+    m_categoryPaneActive = false;
     redraw();
     QPointer<ChannelsScreen> self(this);
-    QTimer::singleShot(20, this, [self] {
-        if (!self)
-            return;
+    focusLater(this, [self] {
         if (self->m_categoryIndex > 8)
             self->scrollNear(self->m_categoryView, self->m_categoryIndex, 0);
         if (self->m_channelIndex > 8)
@@ -457,7 +460,7 @@ void ChannelsScreen::leaveFullWindow()
             }
         }
         self->focusChannelRow(self->m_channelIndex);
-    });
+    }, 20);
 }
 
 void ChannelsScreen::zap(bool next)
@@ -567,8 +570,10 @@ void ChannelsScreen::dropCategory(int from, int to)
         return;
     m_categoryOrder = order;
     locator<StorageRepository>().saveListData(QString::fromLatin1(StorageKeys::categoryOrderChannel), order);
+    // The shown selection keeps its category by id; the dropped one opens like any other.
     m_reloadNeeded = true;
-    selectCategory(to);
+    redraw();
+    openCategory(to, false);
 }
 
 // ---------------------------------------------------------------- focus
@@ -599,86 +604,61 @@ void ChannelsScreen::focusPreviewButton(int which)
 
 // ---------------------------------------------------------------- pointer
 
-void ChannelsScreen::clickCategory(int row)
+void ChannelsScreen::openCategory(int row, bool scrollTo)
 {
     if (row < 0 || row >= m_categories.size())
         return;
     const CategoryModelPtr category = m_categories[row];
     QPointer<ChannelsScreen> self(this);
-    auto go = [self, row] {
-        if (self)
-            self->selectCategory(row);
-    };
-    if (UtilRepository::isAdult(category->title))
-        askPin(this, go);
-    else
-        go();
+    ParentalGate::open({category->title, {}, {}}, [self, category, scrollTo] {
+        if (!self)
+            return;
+        // The list may have changed while the prompt was open: the category counts, not its row.
+        const int at = indexOfCategory(self->m_categories, category->id);
+        if (at >= 0)
+            self->selectCategory(at, scrollTo);
+    });
 }
 
-void ChannelsScreen::clickChannel(int row)
+void ChannelsScreen::openChannel(int row)
 {
     if (row < 0 || row >= m_channels.size())
         return;
     const ChannelModelPtr channel = m_channels[row];
+    // Playing the previewed channel full-window needs no PIN: it was unlocked to preview it.
+    if (row == m_channelIndex && channel == m_selectedChannel) {
+        selectChannel(row);
+        return;
+    }
+    const CategoryModelPtr own = ownCategoryOf(channel);
+    const QString within = m_selectedCategory ? m_selectedCategory->title : QString();
     QPointer<ChannelsScreen> self(this);
-    auto go = [self, row] {
-        if (self)
-            self->selectChannel(row);
-    };
-    const QString selectedTitle = m_selectedCategory ? m_selectedCategory->title : QString();
-    // The channel already previewed was unlocked to get there.
-    if (row != m_channelIndex && channelNeedsPin(selectedTitle, ownCategoryOf(channel), channel->title.toString()))
-        askPin(this, go);
-    else
-        go();
+    ParentalGate::open({own ? own->title : QString(), channel->title.toString(), within}, [self, channel] {
+        if (!self)
+            return;
+        const int at = int(self->m_channels.indexOf(channel));
+        if (at >= 0)
+            self->selectChannel(at);
+    });
 }
 
 // ---------------------------------------------------------------- keys
 
 void ChannelsScreen::keyCategoryStep(int delta)
 {
-    int target = m_categoryIndex == -1 ? 0 : m_categoryIndex + delta;
-    if (target < 0 || target >= m_categories.size())
-        return;
-    QPointer<ChannelsScreen> self(this);
-    auto go = [self, target] {
-        if (self)
-            self->selectCategory(target, true);
-    };
-    if (UtilRepository::isAdult(m_categories[target]->title))
-        askPin(this, go);
-    else
-        go();
+    const int target = m_categoryIndex == -1 ? 0 : m_categoryIndex + delta;
+    openCategory(target, true);
 }
 
 void ChannelsScreen::keyChannelStep(int delta)
 {
-    int target = m_channelIndex == -1 ? 0 : m_channelIndex + delta;
-    if (target < 0 || target >= m_channels.size())
-        return;
-    QPointer<ChannelsScreen> self(this);
-    auto go = [self, target] {
-        if (self)
-            self->selectChannel(target);
-    };
-    const QString selectedTitle = m_selectedCategory ? m_selectedCategory->title : QString();
-    if (!UtilRepository::isAdult(selectedTitle) && UtilRepository::isAdult(m_channels[target]->title.toString()))
-        askPin(this, go);
-    else
-        go();
+    const int target = m_channelIndex == -1 ? 0 : m_channelIndex + delta;
+    openChannel(target);
 }
 
 void ChannelsScreen::keyChannelAt()
 {
-    const int target = m_channelIndex < 0 ? 0 : m_channelIndex;
-    if (target >= m_channels.size())
-        return;
-    // Playing the previewed channel full-window needs no PIN: it was unlocked to preview it.
-    if (target == m_channelIndex) {
-        selectChannel(target);
-        return;
-    }
-    keyChannelStep(target - m_channelIndex);
+    openChannel(m_channelIndex < 0 ? 0 : m_channelIndex);
 }
 
 bool ChannelsScreen::focusCheck()

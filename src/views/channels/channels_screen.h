@@ -47,12 +47,6 @@ public:
         std::function<void(bool)> pictureModeChanged;
     };
 
-    // Asks for the parental PIN and runs the action after the right one (context: the asking
-    // widget). Tests install their own; the program uses the utility service's prompt.
-    using PinPrompt = std::function<void(QWidget *context, std::function<void()> action)>;
-    static void setPinPrompt(PinPrompt prompt);
-    static void askPin(QWidget *context, std::function<void()> action);
-
     // player: the shell's shared engine; nullptr lets the channel player create its own.
     ChannelsScreen(MpvPlayer *player, Actions actions, QWidget *parent = nullptr);
     ~ChannelsScreen() override;
@@ -116,8 +110,9 @@ private:
     void keyCategoryStep(int delta);
     void keyChannelStep(int delta);
     void keyChannelAt();
-    void clickCategory(int row);
-    void clickChannel(int row);
+    // Opens a row of a list behind the parental gate (every way a category or channel opens).
+    void openCategory(int row, bool scrollTo);
+    void openChannel(int row);
     bool focusCheck();
     void setFullWindowLayout(bool full);
     QCoro::Task<void> runCatchUp();
@@ -151,7 +146,6 @@ private:
     bool m_reloadNeeded = true;
     bool m_firstLayoutDone = false;
     bool m_catchUpOpen = false;
-    bool m_announceFirstChannel = false;
 
     CategoryDragController *m_categoryDrag = nullptr;
 

@@ -280,7 +280,15 @@ void CardView::paintTile(QPainter &p, const QRectF &r, const Card &card, bool se
             p.setBrush(selected ? QColor::fromRgba(0xFFFFFF37) : QColor(255, 255, 255, 30));
             p.drawRoundedRect(r, m_style.radius, m_style.radius);
         }
-        VodPaint::posterOrPlaceholder(p, r, card.imageUrl, dpr, m_style.radius, m_style.placeholder);
+        if (m_style.imageInset.isNull()) {
+            VodPaint::posterOrPlaceholder(p, r, card.imageUrl, dpr, m_style.radius, m_style.placeholder);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(AppStyle::logoGroundColor);
+            p.drawRoundedRect(r, m_style.radius, m_style.radius);
+            VodPaint::posterOrPlaceholder(p, r.marginsRemoved(m_style.imageInset), card.imageUrl, dpr, m_style.radius / 2,
+                                          m_style.placeholder, true);
+        }
         p.save();
         QPainterPath clip;
         clip.addRoundedRect(r, m_style.radius, m_style.radius);

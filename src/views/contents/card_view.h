@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QPixmap>
@@ -30,6 +32,8 @@ public:
         QString placeholder;          // asset while loading / on failure
         bool yellowCard = false;      // selected card fully yellow with a black title
         bool grow = true;             // the selected card grows
+        // Logos: drawn whole inside these margins on a light ground instead of filling the card.
+        QMarginsF imageInset;
     };
 
     explicit CardView(Mode mode, QWidget *parent = nullptr);

@@ -1,5 +1,8 @@
 #include "views/contents/content_screen.h"
 
+#include "repositories/util/parental_gate.h"
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/content/channel_list_rules.h"
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
@@ -307,15 +310,6 @@ void ContentScreen::updateColumns()
     m_grid->setColumns(m_columns);
 }
 
-void ContentScreen::focusLater(QWidget *widget)
-{
-    QPointer<QWidget> target(widget);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [target] {
-        if (target)
-            target->setFocus(Qt::OtherFocusReason);
-    });
-}
-
 void ContentScreen::selectCategory(int index, bool resetTiles)
 {
     if (index < 0 || index >= m_categories.size())
@@ -328,14 +322,9 @@ void ContentScreen::selectCategory(int index, bool resetTiles)
     m_reloadNeeded = true;
     refreshView();
     m_categoryList->scrollTo(m_categoryModel->index(index));
-    QPointer<ContentScreen> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, resetTiles] {
-        if (!self)
-            return;
-        if (resetTiles)
-            self->m_grid->scrollToTop(300);
-        self->m_categoryList->setFocus(Qt::OtherFocusReason);
-    });
+    if (resetTiles)
+        m_grid->scrollToTop(300);
+    focusLater(m_categoryList);
 }
 
 void ContentScreen::dropCategory(int from, int to)
@@ -418,29 +407,50 @@ QCoro::Task<void> ContentScreen::guardedMove(GridKeys::Move move)
     using K = GridKeys::Move::Kind;
     QPointer<ContentScreen> self(this);
     if (move.kind == K::SelectCategory) {
-        if (move.pinCheck && move.index >= 0 && move.index < m_categories.size()
-            && UtilRepository::isAdult(m_categories[move.index]->title)) {
-            QCoro::Task<bool> asked = VodRoutes::askPin(this);
+        if (move.index < 0 || move.index >= m_categories.size())
+            co_return;
+        const CategoryModelPtr category = m_categories[move.index];
+        if (move.pinCheck) {
+            QCoro::Task<bool> asked = ParentalGate::pass({category->title, {}, {}});
             const bool ok = co_await asked;
             if (!self || !ok)
                 co_return;
         }
-        selectCategory(move.index, move.resetTiles);
+        // The rows may have moved while the prompt was open: the category counts, not its row.
+        const int at = ChannelListRules::indexOfCategory(self->m_categories, category->id);
+        if (at >= 0)
+            self->selectCategory(at, move.resetTiles);
         co_return;
     }
     if (move.kind == K::SelectTile) {
-        if (move.pinCheck) {
-            const ContentModelPtr record = m_gridModel->record(move.index);
-            const bool categoryAdult = m_selectedCategory && UtilRepository::isAdult(m_selectedCategory->title);
-            if (record && !categoryAdult && UtilRepository::isAdult(record->title.toString())) {
-                QCoro::Task<bool> asked = VodRoutes::askPin(this);
-                const bool ok = co_await asked;
-                if (!self || !ok)
-                    co_return;
-            }
+        const ContentModelPtr record = m_gridModel->record(move.index);
+        if (move.pinCheck && record) {
+            QCoro::Task<bool> asked = ParentalGate::pass(openingOf(record));
+            const bool ok = co_await asked;
+            if (!self || !ok)
+                co_return;
         }
-        selectTile(move.index);
+        const int at = record ? self->rowOf(record) : move.index;
+        self->selectTile(at);
     }
+}
+
+ParentalGate::Opening ContentScreen::openingOf(const ContentModelPtr &record) const
+{
+    const ContentState &state = locator<ContentBloc>().state();
+    const CategoryModelList &kinds = m_contentType == ContentsType::series ? state.seriesCategories : state.movieCategories;
+    const int own = ChannelListRules::indexOfCategory(kinds, record->categoryId.toString());
+    return {own >= 0 ? kinds[own]->title : QString(), record->title.toString(),
+            m_selectedCategory ? m_selectedCategory->title : QString()};
+}
+
+int ContentScreen::rowOf(const ContentModelPtr &record) const
+{
+    for (int i = 0; i < m_gridModel->rowCount(); ++i) {
+        if (m_gridModel->record(i) == record)
+            return i;
+    }
+    return -1;
 }
 
 QCoro::Task<void> ContentScreen::openTile(int index)
@@ -449,13 +459,10 @@ QCoro::Task<void> ContentScreen::openTile(int index)
     if (!record)
         co_return;
     QPointer<ContentScreen> self(this);
-    const bool categoryAdult = m_selectedCategory && UtilRepository::isAdult(m_selectedCategory->title);
-    if (!categoryAdult && UtilRepository::isAdult(record->title.toString())) {
-        QCoro::Task<bool> asked = VodRoutes::askPin(this);
-        const bool ok = co_await asked;
-        if (!self || !ok)
-            co_return;
-    }
+    QCoro::Task<bool> asked = ParentalGate::pass(openingOf(record));
+    const bool ok = co_await asked;
+    if (!self || !ok)
+        co_return;
     if (!m_navigationAllowed)
         co_return;
     m_navigationAllowed = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repositories/util/parental_gate.h"
+
 #include "blocs/content/grid_rules.h"
 #include "blocs/content/title_index.h"
 #include "models/category_model.h"
@@ -86,7 +88,10 @@ private:
     void recompute();
     void refreshView();
     void updateColumns();
-    void focusLater(QWidget *widget);
+    // What opening a title of the grid asks the parental gate: its own category, its title and
+    // the category shown.
+    ParentalGate::Opening openingOf(const ContentModelPtr &record) const;
+    int rowOf(const ContentModelPtr &record) const;
     void showOrderMenu();
     QCoro::Task<void> guardedMove(GridKeys::Move move);
     const ContentModelList &stateContents() const;

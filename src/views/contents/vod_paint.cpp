@@ -52,13 +52,13 @@ QPainterPath heartPath(const QRectF &r)
 
 } // namespace
 
-QPixmap poster(const QString &url, const QSize &size, qreal dpr, bool request)
+QPixmap poster(const QString &url, const QSize &size, qreal dpr, bool request, bool fit)
 {
     if (url.isEmpty() || size.isEmpty())
         return QPixmap();
     const QSize device = (QSizeF(size) * dpr).toSize();
     const QString key = url + QLatin1Char('@') + QString::number(device.width()) + QLatin1Char('x')
-        + QString::number(device.height());
+        + QString::number(device.height()) + (fit ? QStringLiteral("f") : QString());
     if (QPixmap *hit = scaledCache().object(key))
         return *hit;
     auto &loader = NetworkImageLoader::instance();
@@ -67,6 +67,12 @@ QPixmap poster(const QString &url, const QSize &size, qreal dpr, bool request)
         if (request)
             loader.request(url);
         return QPixmap();
+    }
+    if (fit) {
+        QPixmap pm = QPixmap::fromImage(image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pm.setDevicePixelRatio(dpr);
+        scaledCache().insert(key, new QPixmap(pm), std::max(1, device.width() * device.height() * 4 / 1024));
+        return pm;
     }
     QImage scaled = image.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect crop((scaled.width() - device.width()) / 2, (scaled.height() - device.height()) / 2, device.width(),
@@ -96,9 +102,9 @@ void placeholder(QPainter &p, const QRectF &box, const QString &assetName, qreal
 }
 
 void posterOrPlaceholder(QPainter &p, const QRectF &box, const QString &url, qreal dpr, qreal radius,
-                         const QString &placeholderAsset)
+                         const QString &placeholderAsset, bool fit)
 {
-    const QPixmap pm = poster(url, box.size().toSize(), dpr);
+    const QPixmap pm = poster(url, box.size().toSize(), dpr, true, fit);
     if (pm.isNull()) {
         placeholder(p, box, placeholderAsset, radius);
         return;
@@ -108,7 +114,8 @@ void posterOrPlaceholder(QPainter &p, const QRectF &box, const QString &url, qre
     QPainterPath clip;
     clip.addRoundedRect(box, radius, radius);
     p.setClipPath(clip);
-    p.drawPixmap(box.topLeft(), pm);
+    const QSizeF shown = QSizeF(pm.size()) / pm.devicePixelRatio();
+    p.drawPixmap(QPointF(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2), pm);
     p.restore();
 }
 

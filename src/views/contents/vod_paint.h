@@ -10,14 +10,15 @@ class QPainter;
 // Painting shared by the poster grid, the card rows and the detail pages.
 namespace VodPaint {
 
-// The picture at `url` scaled to `size` (cropped to fill), from a small cache of scaled copies;
-// null while the picture is not loaded. Asks the image loader for it when asked to.
-QPixmap poster(const QString &url, const QSize &size, qreal dpr, bool request = true);
+// The picture at `url` scaled to `size` (cropped to fill, or whole inside it with `fit`), from a
+// small cache of scaled copies; null while the picture is not loaded. Asks the image loader for it
+// when asked to.
+QPixmap poster(const QString &url, const QSize &size, qreal dpr, bool request = true, bool fit = false);
 // Grey box with a built-in picture: the stand-in while a picture loads or when it fails.
 void placeholder(QPainter &p, const QRectF &box, const QString &assetName = QString(), qreal radius = 8);
-// Poster or placeholder, clipped to a rounded box.
+// Poster or placeholder, clipped to a rounded box (with `fit` the whole picture, centred).
 void posterOrPlaceholder(QPainter &p, const QRectF &box, const QString &url, qreal dpr, qreal radius,
-                         const QString &placeholderAsset = QString());
+                         const QString &placeholderAsset = QString(), bool fit = false);
 // Rating badge and heart across the top of a card: rating at the start, heart at the end.
 void badges(QPainter &p, const QRectF &box, bool liked, const QString &ratingText, bool showRating,
             bool rightToLeft);

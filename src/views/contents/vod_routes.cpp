@@ -27,11 +27,6 @@ LiveMaker &liveMaker()
     static LiveMaker maker;
     return maker;
 }
-PinPrompt &pinPrompt()
-{
-    static PinPrompt prompt;
-    return prompt;
-}
 } // namespace
 
 void setPlayerMaker(PlayerMaker maker)
@@ -61,23 +56,6 @@ Page *liveChannels()
     auto *page = new ContentsScreen(ContentsType::channel);
     AppValues::channelAutoPlay = true; // the pre-selected channel plays at once
     return page;
-}
-
-void setPinPrompt(PinPrompt prompt)
-{
-    pinPrompt() = std::move(prompt);
-}
-
-QCoro::Task<bool> askPin(QWidget *context)
-{
-    if (!pinPrompt()) {
-        QCoro::Task<bool> shown = locator<UtilRepository>().showLockAlert();
-        const bool open = co_await shown;
-        co_return open;
-    }
-    QCoro::Task<bool> asked = pinPrompt()(context);
-    const bool ok = co_await asked;
-    co_return ok;
 }
 
 Page *contentDetail(ContentsType kind, const ContentModelPtr &content)

@@ -29,11 +29,6 @@ using LiveMaker = std::function<Page *()>;
 void setLiveMaker(LiveMaker maker);
 Page *liveChannels();
 
-// The parental PIN prompt: true after the right PIN.
-using PinPrompt = std::function<QCoro::Task<bool>(QWidget *context)>;
-void setPinPrompt(PinPrompt prompt);
-QCoro::Task<bool> askPin(QWidget *context);
-
 Page *contentDetail(ContentsType kind, const ContentModelPtr &content);
 Page *seriesDetail(ContentsType kind, const ContentModelPtr &content);
 Page *castMovies(const CastModelPtr &cast);

@@ -1,5 +1,7 @@
 #include "views/contents_screen/contents_screen.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/content/content_bloc.h"
 #include "l10n/app_localizations.h"
 #include "platform/media/mpv_player.h"
@@ -384,14 +386,11 @@ void ContentsScreen::focusBarItem(int index)
         return;
     m_focusedBarItem = index;
     refreshBar();
-    QPointer<ContentsScreen> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self, index] {
-        if (!self)
-            return;
-        if (QWidget *item = self->barItem(index))
+    focusLater(this, [this, index] {
+        if (QWidget *item = barItem(index))
             item->setFocus(Qt::TabFocusReason);
-        self->m_focusedBarItem = index;
-        self->refreshBar();
+        m_focusedBarItem = index;
+        refreshBar();
     });
 }
 

@@ -1,5 +1,7 @@
 #include "views/home_screen/home_screen.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/notification/notification_bloc.h"
 #include "blocs/playlist/play_list_bloc.h"
 #include "blocs/user/user_bloc.h"
@@ -479,7 +481,7 @@ void HomeScreen::focusFirstTileLater()
 {
     m_current = LiveTv;
     updateHighlight();
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [this] { moveFocus(LiveTv); });
+    focusLater(this, [this] { moveFocus(LiveTv); });
 }
 
 void HomeScreen::keyPressEvent(QKeyEvent *event)

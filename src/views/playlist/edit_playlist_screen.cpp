@@ -1,5 +1,7 @@
 #include "views/playlist/edit_playlist_screen.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "l10n/app_localizations.h"
 #include "repositories/playlist/playlist_repository.h"
 #include "repositories/util/util_repository.h"
@@ -317,9 +319,5 @@ void EditPlaylistScreen::resizeEvent(QResizeEvent *event)
 
 void EditPlaylistScreen::afterFirstLayout()
 {
-    QPointer<QLineEdit> field(m_name->field());
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [field] {
-        if (field)
-            field->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(m_name->field());
 }

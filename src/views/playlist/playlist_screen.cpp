@@ -1,5 +1,7 @@
 #include "views/playlist/playlist_screen.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/playlist/play_list_bloc.h"
 #include "l10n/app_localizations.h"
 #include "repositories/playlist/playlist_repository.h"
@@ -380,11 +382,7 @@ void PlaylistScreen::focusTile(int index)
         return;
     m_index = index;
     updateHighlight();
-    QPointer<PlaylistItem> item(m_items[index]);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [item] {
-        if (item && item->isVisible())
-            item->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(m_items[index]);
 }
 
 void PlaylistScreen::activate(int index)

@@ -1,5 +1,7 @@
 #include "views/reply/reply_screen.h"
 
+#include "repositories/util/parental_gate.h"
+
 #include "blocs/content/channel_list_rules.h"
 #include "blocs/content/content_bloc.h"
 #include "l10n/app_localizations.h"
@@ -324,9 +326,18 @@ QCoro::Task<void> ReplyScreen::openCategory(CategoryModelPtr category)
     Navigator *nav = navigator() ? navigator() : Navigator::main();
     if (!nav)
         co_return;
-    const ChannelModelList channels = ReplyRules::archivedChannels(locator<ContentBloc>().state().channels, category->id);
     m_navigationAllowed = false;
     QPointer<ReplyScreen> self(this);
+    QPointer<Navigator> navGuard(nav);
+    QCoro::Task<bool> asked = ParentalGate::pass({category->title, {}, {}});
+    const bool ok = co_await asked;
+    if (!self || !navGuard)
+        co_return;
+    if (!ok) {
+        self->m_navigationAllowed = true;
+        co_return;
+    }
+    const ChannelModelList channels = ReplyRules::archivedChannels(locator<ContentBloc>().state().channels, category->id);
     QCoro::Task<void> shown = nav->push(new ReplyChannelScreen(category, channels));
     co_await shown;
     if (self)
@@ -452,6 +463,17 @@ QCoro::Task<void> ReplyChannelScreen::openChannel(ChannelModelPtr channel)
         co_return;
     m_navigationAllowed = false;
     QPointer<ReplyChannelScreen> self(this);
+    QPointer<Navigator> navGuard(nav);
+    // The category was unlocked to get here; a channel with an adult name in another asks.
+    const QString categoryTitle = m_category ? m_category->title : QString();
+    QCoro::Task<bool> asked = ParentalGate::pass({categoryTitle, channel->title.toString(), categoryTitle});
+    const bool ok = co_await asked;
+    if (!self || !navGuard)
+        co_return;
+    if (!ok) {
+        self->m_navigationAllowed = true;
+        co_return;
+    }
     QCoro::Task<void> shown = nav->push(new CatchUpScreen(channel));
     co_await shown;
     if (self)

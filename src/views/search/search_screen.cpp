@@ -6,10 +6,12 @@
 #include "blocs/content/title_index.h"
 #include "l10n/app_localizations.h"
 #include "repositories/storage/storage_repository.h"
+#include "repositories/util/parental_gate.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
 #include "shared/widgets/asset_image.h"
+#include "shared/widgets/focus_later.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/loading_widget.h"
 #include "shared/widgets/logo_widget.h"
@@ -208,6 +210,12 @@ void SearchScreen::recompute()
 void SearchScreen::layoutRows()
 {
     const int h = std::max(120, (height() - 150) / 3);
+    // Channel logos sit inset on a light ground; posters fill their cards.
+    const bool large = width() > AppStyle::largeWindowWidth && height() > AppStyle::largeWindowHeight;
+    CardView::Style logos = m_views[Channels]->cardStyle();
+    logos.imageInset = large ? QMarginsF(20, 30, 20, 60) : QMarginsF(15, 20, 15, 50);
+    if (logos.imageInset != m_views[Channels]->cardStyle().imageInset)
+        m_views[Channels]->setStyle(logos);
     for (int r = 0; r < 3; ++r) {
         m_rowWidgets[r]->setFixedHeight(h);
         if (QWidget *tile = m_rowWidgets[r]->findChild<QWidget *>(QStringLiteral("kindTile")))
@@ -259,52 +267,43 @@ void SearchScreen::select(int row, int index, bool scroll)
         m_pageAnimation->setDuration(200);
         m_pageAnimation->start();
     }
-    QPointer<CardView> view(m_views[row]);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [view] {
-        if (view)
-            view->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(m_views[row]);
 }
 
 QCoro::Task<void> SearchScreen::onClickItem(int row, int index)
 {
     if (row < 0 || row > 2 || index < 0 || index >= count(Row(row)))
         co_return;
+    // The record is taken now: the lists may change while the PIN prompt is open.
     const ContentState &state = locator<ContentBloc>().state();
     QString categoryId, title;
     CategoryModelList categories;
+    ChannelModelPtr channel;
+    ContentModelPtr content;
     if (row == Channels) {
-        const ChannelModelPtr c = m_channelModel->record(index);
-        categoryId = c->categoryId.toString();
-        title = c->title.toString();
+        channel = m_channelModel->record(index);
+        categoryId = channel->categoryId.toString();
+        title = channel->title.toString();
         categories = state.channelCategories;
     } else {
-        const ContentModelPtr c = (row == Movies ? m_movieModel : m_seriesModel)->record(index);
-        categoryId = c->categoryId.toString();
-        title = c->title.toString();
+        content = (row == Movies ? m_movieModel : m_seriesModel)->record(index);
+        categoryId = content->categoryId.toString();
+        title = content->title.toString();
         categories = row == Movies ? state.movieCategories : state.seriesCategories;
     }
-    CategoryModelPtr category;
-    for (const auto &cat : categories) {
-        if (cat->id == categoryId) {
-            category = cat;
-            break;
-        }
-    }
-    if (!category)
+    const int at = ChannelListRules::indexOfCategory(categories, categoryId);
+    if (at < 0)
         co_return; // no category of its kind: it does not open
     QPointer<SearchScreen> self(this);
-    if (UtilRepository::isAdult(category->title) || UtilRepository::isAdult(title)) {
-        QCoro::Task<bool> asked = VodRoutes::askPin(this);
-        const bool ok = co_await asked;
-        if (!self || !ok)
-            co_return;
-    }
-    QCoro::Task<void> opened = goToDetail(row, index);
+    QCoro::Task<bool> asked = ParentalGate::pass({categories[at]->title, title, {}});
+    const bool ok = co_await asked;
+    if (!self || !ok)
+        co_return;
+    QCoro::Task<void> opened = goToDetail(row, channel, content);
     co_await opened;
 }
 
-QCoro::Task<void> SearchScreen::goToDetail(int row, int index)
+QCoro::Task<void> SearchScreen::goToDetail(int row, ChannelModelPtr channel, ContentModelPtr content)
 {
     if (!m_active)
         co_return;
@@ -312,7 +311,6 @@ QCoro::Task<void> SearchScreen::goToDetail(int row, int index)
     QPointer<SearchScreen> self(this);
     Page *page = nullptr;
     if (row == Channels) {
-        const ChannelModelPtr channel = m_channelModel->record(index);
         auto &bloc = locator<ContentBloc>();
         const ContentState &state = bloc.state();
         const QString shownCategory = m_favorites ? QStringLiteral("favorites") : channel->categoryId.toString();
@@ -329,13 +327,7 @@ QCoro::Task<void> SearchScreen::goToDetail(int row, int index)
             input.sortType = QStringLiteral("default");
         input.recentIds = storage.getWatchedContents(ContentsType::channel);
         const ChannelListRules::Result shown = ChannelListRules::recompute(input, channelIndex);
-        int categoryPos = -1;
-        for (int i = 0; i < shown.categories.size(); ++i) {
-            if (shown.categories[i]->id == shownCategory) {
-                categoryPos = i;
-                break;
-            }
-        }
+        const int categoryPos = ChannelListRules::indexOfCategory(shown.categories, shownCategory);
         const ChannelModelList listed = ChannelListRules::channelsOf(shownCategory, state.searchTitle, input.recentIds,
                                                                      input.sortType, channelIndex);
         const int channelPos = int(listed.indexOf(channel));
@@ -346,9 +338,9 @@ QCoro::Task<void> SearchScreen::goToDetail(int row, int index)
             co_return;
         page = VodRoutes::liveChannels();
     } else if (row == Movies) {
-        page = VodRoutes::contentDetail(ContentsType::movie, m_movieModel->record(index));
+        page = VodRoutes::contentDetail(ContentsType::movie, content);
     } else {
-        page = VodRoutes::seriesDetail(ContentsType::series, m_seriesModel->record(index));
+        page = VodRoutes::seriesDetail(ContentsType::series, content);
     }
     QCoro::Task<void> shown = VodRoutes::push(this, page);
     co_await shown;
@@ -371,10 +363,8 @@ bool SearchScreen::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const KeyAction action = keyActionOf(key);
-        // in the field Left/Right move the cursor while there is text
-        const bool inField = watched == m_field->field();
-        if (inField && (action == KeyAction::Left || action == KeyAction::Right) && !m_field->text().isEmpty())
-            return false;
+        // Every arrow is the page's, also in the field: from no row Left and Right reach the
+        // first channel, and on a highlighted card they move along its row.
         if (action != KeyAction::Other && action != KeyAction::Tab) {
             keyPressEvent(key);
             return true;

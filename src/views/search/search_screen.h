@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/channel_model.h"
+#include "models/content_model.h"
 #include "shared/widgets/page.h"
 
 #include <QString>
@@ -53,7 +55,7 @@ private:
     void buildUi();
     void recompute();
     void layoutRows();
-    QCoro::Task<void> goToDetail(int row, int index);
+    QCoro::Task<void> goToDetail(int row, ChannelModelPtr channel, ContentModelPtr content);
 
     bool m_favorites;
     QString m_query;

@@ -1,5 +1,7 @@
 #include "views/setting/check_list_view.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_style.h"
 #include "shared/widgets/key_actions.h"
@@ -152,11 +154,7 @@ void CheckListView::moveToRow(int row)
     setCurrentIndex(index);
     scrollTo(index);
     viewport()->update();
-    QPointer<CheckListView> self(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [self] {
-        if (self && self->isVisible())
-            self->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(this);
 }
 
 void CheckListView::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,7 @@
 #include "views/setting/setting_choice_widget.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_style.h"
@@ -109,11 +111,7 @@ void SettingChoiceWidget::moveTo(int row)
     m_current = row;
     refreshChecks();
     m_scroll->ensureWidgetVisible(m_rows[row], 10, 10);
-    QPointer<CheckItem> item(m_rows[row]);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [item] {
-        if (item)
-            item->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(m_rows[row]);
 }
 
 void SettingChoiceWidget::chooseRow(int row)

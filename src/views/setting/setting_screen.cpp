@@ -1,5 +1,7 @@
 #include "views/setting/setting_screen.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/content/content_bloc.h"
 #include "l10n/app_localizations.h"
 #include "repositories/util/support_links.h"
@@ -318,11 +320,7 @@ void SettingScreen::changeFocus(int index)
     updateHighlight();
     if (index < 0 || index >= TileCount)
         return;
-    QPointer<IconBtn> tile(m_tiles[size_t(index)]);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [tile] {
-        if (tile && tile->isVisible())
-            tile->setFocus(Qt::OtherFocusReason);
-    });
+    focusLater(m_tiles[size_t(index)]);
 }
 
 void SettingScreen::afterFirstLayout()

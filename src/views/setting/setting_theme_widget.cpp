@@ -1,5 +1,7 @@
 #include "views/setting/setting_theme_widget.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "blocs/theme/theme_bloc.h"
 #include "l10n/app_localizations.h"
 #include "shared/config/service_registry.h"
@@ -176,11 +178,7 @@ void SettingThemeWidget::keyPressEvent(QKeyEvent *event)
                                                    : (m_selection < 0 ? 0 : m_selection + 1);
         if (next >= 0 && next < m_cards.size()) {
             select(next);
-            QPointer<QWidget> card(m_cards[next]);
-            QTimer::singleShot(AppStyle::focusDelayMs, this, [card] {
-                if (card)
-                    card->setFocus(Qt::OtherFocusReason);
-            });
+            focusLater(m_cards[next]);
         }
         return;
     }

@@ -1,5 +1,7 @@
 #include "views/widgets/set_subtitle_widget.h"
 
+#include "shared/widgets/focus_later.h"
+
 #include "l10n/app_localizations.h"
 #include "repositories/player/player_repository.h"
 #include "shared/config/service_registry.h"
@@ -168,7 +170,7 @@ void SetSubtitleWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     QPointer<SetSubtitleWidget> guard(this);
-    QTimer::singleShot(AppStyle::focusDelayMs, this, [this] { setFocusIndex(m_focus); });
+    focusLater(this, [this] { setFocusIndex(m_focus); });
     if (m_scrolled)
         return;
     m_scrolled = true;

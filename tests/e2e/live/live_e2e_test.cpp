@@ -9,8 +9,10 @@
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/normal_btn.h"
+#include "shared/widgets/text_btn.h"
 #include "views/app/app_ui_delegate.h"
 #include "views/channels/catch_up_screen.h"
+#include "views/channels/channel_list_models.h"
 #include "views/channels/channel_player.h"
 #include "views/widgets/player_control_bar.h"
 #include "views/channels/channels_screen.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -87,6 +90,16 @@ protected:
         QTest::keyClick(focus ? focus : m_nav->top(), key);
         testsupport::spin(150);
         // On a busy machine the 50 ms focus moves can come late: wait until a widget has it.
+        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
+    }
+
+    // A key as the window receives it from the X server: through the window system to the widget
+    // holding the focus, with the application-wide key filters on the way.
+    void type(Qt::Key key)
+    {
+        activate();
+        QTest::keyClick(m_window->windowHandle(), key);
+        testsupport::spin(150);
         waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
     }
 
@@ -257,4 +270,79 @@ TEST_F(LiveEndToEnd, AdultCategoryAsksThePinOnceForItsChannels)
     EXPECT_EQ(m_nav->top(), shell);
     EXPECT_EQ(channels->channelIndex(), 1);
     EXPECT_TRUE(UtilRepository::isAdult(channels->selectedChannel()->title.toString()));
+}
+
+TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
+{
+    // Home: an arrow puts the keys on the tiles (the focus check), Left back to Live TV.
+    type(Qt::Key_Right);
+    type(Qt::Key_Left);
+    type(Qt::Key_Return);
+    auto *shell = waitTop<ContentsScreen>();
+    ASSERT_NE(shell, nullptr);
+    auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
+    ASSERT_NE(channels, nullptr);
+    // A click on the selected "all" row puts the keys on the lists.
+    QListView *categories = channels->categoryList();
+    QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
+                      categories->visualRect(categories->model()->index(1, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return m_window->focusWidget() == categories; }, 10000));
+    ASSERT_GE(channels->channels().size(), 4);
+    PlayerEngine *engine = shell->player();
+    const auto plays = [&](const ChannelModelPtr &channel) {
+        return waitUntil([&] {
+            return engine->playing()
+                && engine->currentUrl().endsWith(QStringLiteral("/") + channel->id.toString() + QStringLiteral(".ts"));
+        }, kLong);
+    };
+
+    // Right enters the channel list: the previewed first channel plays full-window at once.
+    type(Qt::Key_Right);
+    ASSERT_TRUE(channels->isFullWindow());
+    ASSERT_TRUE(plays(channels->channels()[0]));
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(channels->isFullWindow());
+        EXPECT_TRUE(shell->isBarHidden());
+        // Leave by Escape, or by the bar's back button as the pointer finds it.
+        if (round % 2 == 0) {
+            type(Qt::Key_Escape);
+        } else {
+            auto *bar = channels->channelPlayer()->controlBar();
+            QTest::mouseMove(bar, bar->rect().center());
+            ASSERT_TRUE(waitUntil([&] { return bar->controlsVisible(); }, 10000));
+            auto *back = bar->findChild<BackBtn *>();
+            ASSERT_NE(back, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }, 10000));
+            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !channels->isFullWindow(); }, 10000)) << "full window cannot be left";
+        EXPECT_FALSE(shell->isBarHidden());
+        // The keys are on the channel list, on the channel that played.
+        const int played = channels->channelIndex();
+        ASSERT_EQ(channels->channels()[played], channels->selectedChannel());
+        // The window's focus widget: the video view may have taken the window's activation.
+        ASSERT_TRUE(waitUntil([&] { return m_window->focusWidget() == channels->channelList(); }, 10000))
+            << (m_window->focusWidget() ? m_window->focusWidget()->metaObject()->className() : "no focus");
+        EXPECT_EQ(channels->channelList()->currentIndex().row(), played);
+
+        // Down zaps the preview to the next channel, Up back and Down again; Enter plays it full-window.
+        type(Qt::Key_Down);
+        ASSERT_EQ(channels->selectedChannel(), channels->channels()[played + 1]);
+        EXPECT_FALSE(channels->isFullWindow());
+        EXPECT_TRUE(plays(channels->channels()[played + 1]));
+        type(Qt::Key_Up);
+        ASSERT_EQ(channels->selectedChannel(), channels->channels()[played]);
+        type(Qt::Key_Down);
+        ASSERT_EQ(channels->selectedChannel(), channels->channels()[played + 1]);
+        type(Qt::Key_Return);
+        ASSERT_TRUE(channels->isFullWindow());
+    }
+
+    // Out of full window, Escape leaves Live TV for the home screen.
+    type(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !channels->isFullWindow(); }, 10000));
+    type(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return m_nav->top() == m_home; }, 10000));
 }

@@ -49,11 +49,7 @@ protected:
         return page;
     }
 
-    void press(CatchUpScreen *page, Qt::Key key)
-    {
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus && page->isAncestorOf(focus) ? focus : page, key);
-    }
+    void press(CatchUpScreen *, Qt::Key key) { typeKey(key); }
 
     // First row of the day's list whose archive flag is as asked; -1 when none.
     static int rowWithArchive(const CatchUpScreen *page, bool archive)

@@ -29,23 +29,34 @@ protected:
         m_screen->resize(m_window->size());
         m_screen->show();
         activate();
+        // The shell hands its body the keys.
+        m_screen->setFocus();
     }
 
+    // A key as the window gets it: to the widget with the focus, through the window system.
     void press(Qt::Key key)
     {
-        QWidget *target = QApplication::focusWidget();
-        if (!target || !(target == m_screen || m_screen->isAncestorOf(target)))
-            target = m_screen;
-        QTest::keyClick(target, key);
+        activate();
+        QTest::keyClick(m_window->windowHandle(), key);
         // People do not type faster than the screen moves its focus (50 ms after a selection).
         testsupport::spin(120);
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             QWidget *focus = QApplication::focusWidget();
             return m_screen->isFullWindow() || (focus && (focus == m_screen || m_screen->isAncestorOf(focus)));
         }, 10000);
     }
 
     QString selectedChannelId() const { return m_screen->selectedChannel()->id.toString(); }
+    // The content state as a fresh entry finds it: no search texts, the given selection.
+    void resetState(int category = -1, int channel = -1)
+    {
+        ContentState state = bloc().state();
+        state.searchTitle.clear();
+        state.secondSearchTitle.clear();
+        state.selectedChannelCategoryIndex = category;
+        state.selectedChannelIndex = channel;
+        m_bloc->set(state);
+    }
     QStringList watched() { return env.items("watched-channels"); }
 
     ChannelsScreen *m_screen = nullptr;
@@ -264,4 +275,106 @@ TEST_F(ChannelsScreenTest, LoadingAndEmptyStates)
     load({makeCategory("all", "all")}, {makeChannel("1", "CNN", "10")});
     EXPECT_EQ(m_screen->channels().size(), 1);
     EXPECT_EQ(selectedChannelId(), QStringLiteral("1"));
+}
+
+namespace {
+
+CategoryModelPtr categoryRow(ChannelsScreen *screen, int row)
+{
+    return row >= 0 && row < screen->categories().size() ? screen->categories()[row] : nullptr;
+}
+
+} // namespace
+
+TEST_F(ChannelsScreenTest, DraggedDownOneRowTheCategoryTakesThatRow)
+{
+    const struct {
+        const char *what;
+        QString hidden;
+        QString categorySearch;
+        int from, to;
+        QString expectedOrder;
+    } cases[] = {
+        {"a category hidden", "10", "", 3, 4, "recent,all,favorites,10,30,20"},
+        {"a category search active", "", "e", 3, 4, "recent,all,favorites,10,30,20"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.storage().saveStringData(QStringLiteral("locked-channels"), c.hidden);
+        env.storage().saveListData(QStringLiteral("category-order-channel"), {});
+        resetState();
+        delete m_screen;
+        open();
+        if (!c.categorySearch.isEmpty())
+            bloc().searchTitle(false, c.categorySearch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen->categories().size() == 5; }));
+        const QString dragged = categoryRow(m_screen, c.from)->id;
+        dragCategoryRow(m_screen->categoryList(), c.from, c.to);
+        EXPECT_EQ(env.data("category-order-channel"), c.expectedOrder);
+        EXPECT_EQ(categoryRow(m_screen, c.to)->id, dragged);
+        EXPECT_EQ(m_screen->selectedCategory()->id, dragged);
+    }
+}
+
+TEST_F(ChannelsScreenTest, UnlikingInFavoriteDropsTheChannelAtOnce)
+{
+    ContentState state = bloc().state();
+    state.channels[0]->liked = true; // CNN
+    state.channels[2]->liked = true; // BBC
+    m_bloc->set(state);
+    open();
+    press(Qt::Key_Down); // "favorites"
+    ASSERT_EQ(m_screen->selectedCategory()->id, QStringLiteral("favorites"));
+    ASSERT_EQ(m_screen->channels().size(), 2);
+    press(Qt::Key_Right); // the previewed CNN is the first row: full window
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(m_screen->isFullWindow());
+    // Right twice reaches the favourite button, Enter unlikes CNN.
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen->channels().size() == 1; }));
+    EXPECT_EQ(m_screen->channels().first()->id.toString(), QStringLiteral("3"));
+    EXPECT_EQ(m_screen->categoryList()->model()->index(2, 0).data(CategoryListModel::CountRole).toInt(), 1);
+    // The next arrow works on the list shown: back to the channel row, Enter previews BBC.
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
+    EXPECT_EQ(selectedChannelId(), QStringLiteral("3"));
+    EXPECT_FALSE(m_screen->isFullWindow());
+}
+
+TEST_F(ChannelsScreenTest, AChannelSearchKeepsTheRowInsideTheList)
+{
+    const struct {
+        const char *what;
+        QString search;
+        int row;               // the row after the search
+        bool enterPlaysFull;   // the row shows the previewed channel
+    } cases[] = {
+        {"the previewed channel is searched away: the row is clamped", "bb", 0, false},
+        {"the previewed channel stays: its row follows it", "live", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        delete m_screen;
+        resetState(1, 5); // "Sussex Live" in "all"
+        open();
+        ASSERT_EQ(selectedChannelId(), QStringLiteral("6"));
+        press(Qt::Key_Right);
+        ASSERT_TRUE(m_screen->isFullWindow());
+        press(Qt::Key_Escape);
+        bloc().searchTitle(true, c.search);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen->channels().size() == 1; }));
+        EXPECT_EQ(m_screen->channelIndex(), c.row);
+        EXPECT_EQ(bloc().state().selectedChannelIndex, c.row);
+        press(Qt::Key_Return);
+        EXPECT_EQ(m_screen->isFullWindow(), c.enterPlaysFull);
+        EXPECT_EQ(m_screen->selectedChannel(), m_screen->channels()[0]);
+        if (!c.enterPlaysFull) {
+            press(Qt::Key_Return);
+            EXPECT_TRUE(m_screen->isFullWindow()) << "the second Enter plays it full-window";
+        }
+        press(Qt::Key_Escape);
+    }
 }

@@ -7,6 +7,7 @@
 #include "../../unit/playlist/device_test_env.h"
 
 #include "blocs/content/content_bloc.h"
+#include "repositories/util/parental_gate.h"
 #include "shared/widgets/navigator.h"
 #include "views/channels/channel_list_models.h"
 #include "views/channels/channels_screen.h"
@@ -77,10 +78,9 @@ protected:
         AppValues::xtreamApiUrl = QStringLiteral("http://127.0.0.1:9/player_api.php?username=u&password=p");
         AppValues::showArchiveIcon = true;
         AppValues::channelAutoPlay = true;
-        ChannelsScreen::setPinPrompt([this](QWidget *, std::function<void()> action) {
+        ParentalGate::setPrompt([this]() -> QCoro::Task<bool> {
             ++pinAsks;
-            if (pinAnswer)
-                action();
+            co_return pinAnswer;
         });
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 720);
@@ -95,7 +95,7 @@ protected:
 
     void TearDown() override
     {
-        ChannelsScreen::setPinPrompt({});
+        ParentalGate::setPrompt({});
         m_window.reset();
         Navigator::setMain(nullptr);
     }
@@ -107,7 +107,15 @@ protected:
         QTest::qWait(20);
         m_window->activateWindow();
         QApplication::setActiveWindow(m_window.get());
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
+    }
+
+    // A key as the window gets it from the window system: to the widget with the focus, through
+    // the application's key filters.
+    void typeKey(Qt::Key key)
+    {
+        activate();
+        QTest::keyClick(m_window->windowHandle(), key);
     }
 
     // Publishes a loaded state with the lists.

@@ -18,11 +18,7 @@ protected:
         m_nav->push(new Page()); // home stays below
     }
 
-    void press(Qt::Key key)
-    {
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : m_nav->top(), key);
-    }
+    void press(Qt::Key key) { typeKey(key); }
 };
 
 } // namespace

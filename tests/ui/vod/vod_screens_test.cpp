@@ -1,5 +1,7 @@
 #include "vod_test_env.h"
 
+#include "repositories/util/parental_gate.h"
+
 #include "l10n/app_localizations.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/normal_input_widget.h"
@@ -395,6 +397,119 @@ TEST_F(SearchScreens, OpensResultsBehindThePin)
     EXPECT_TRUE(waitUntil([this] { return bloc().state().selectedChannelCategoryIndex == -1; }));
     EXPECT_EQ(bloc().state().selectedChannelIndex, -1);
     VodRoutes::setLiveMaker({});
+}
+
+TEST_F(SearchScreens, ArrowsInTheFieldMoveTheSelectionNotTheCursor)
+{
+    loadAll();
+    auto *page = new SearchScreen(false, "news");
+    m_nav->push(page);
+    QLineEdit *field = page->searchField()->field();
+    ASSERT_TRUE(waitUntil([field] { return field->hasFocus(); }));
+    const struct {
+        const char *what;
+        bool clickFieldFirst; // the field takes the focus back while a card stays highlighted
+        Qt::Key key;
+        int row, index;
+    } steps[] = {
+        {"Right from no row: channel 0", false, Qt::Key_Right, SearchScreen::Channels, 0},
+        {"Right on a highlighted card, typing in the field", true, Qt::Key_Right, SearchScreen::Channels, 1},
+        {"Left on a highlighted card, typing in the field", true, Qt::Key_Left, SearchScreen::Channels, 0},
+        {"Up back to the field", false, Qt::Key_Up, SearchScreen::None, -1},
+        {"Left from no row: channel 0", false, Qt::Key_Left, SearchScreen::Channels, 0},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.clickFieldFirst) {
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+            ASSERT_TRUE(waitUntil([field] { return field->hasFocus(); }));
+        }
+        const int cursor = field->cursorPosition();
+        type(s.key);
+        EXPECT_EQ(page->selectedRow(), s.row);
+        EXPECT_EQ(page->selectedIndex(), s.index);
+        EXPECT_EQ(field->cursorPosition(), cursor);
+        EXPECT_EQ(field->text(), QStringLiteral("news"));
+    }
+}
+
+TEST_F(SearchScreens, TheRecordChosenIsTheOneOpenedAfterThePin)
+{
+    loadAll();
+    QStringList liveOpened;
+    VodRoutes::setLiveMaker([&] {
+        liveOpened << "live";
+        return new Page();
+    });
+    // The lists change while the prompt is open: a new channel heads them.
+    ParentalGate::setPrompt([this]() -> QCoro::Task<bool> {
+        ++pinAsks;
+        ContentState state = bloc().state();
+        state.channels.prepend(makeChannel("c9", "Breaking news", "1"));
+        m_bloc->set(state);
+        co_return true;
+    });
+    auto *page = new SearchScreen(false, "news");
+    m_nav->push(page);
+    ASSERT_EQ(page->cardTitle(SearchScreen::Channels, 1), "Late news");
+    type(Qt::Key_Down);
+    type(Qt::Key_Right);
+    type(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return liveOpened.size() == 1; }));
+    EXPECT_EQ(pinAsks, 1);
+    EXPECT_EQ(page->cardTitle(SearchScreen::Channels, 1), "World News 24") << "the lists did change";
+    // "Late news" of "Adult Movies" (the third category) is the one pre-selected.
+    EXPECT_EQ(bloc().state().selectedChannelCategoryIndex, 2);
+    EXPECT_EQ(bloc().state().selectedChannelIndex, 0);
+    VodRoutes::setLiveMaker({});
+}
+
+TEST_F(SearchScreens, AFocusMoveDueAfterAPageOpenedStaysOffTheCoveredPage)
+{
+    loadAll();
+    auto *page = new SearchScreen(false, "news");
+    m_nav->push(page);
+    ASSERT_TRUE(waitUntil([page] { return page->searchField()->field()->hasFocus(); }));
+    // Down twice and Enter faster than the 50 ms focus move: the movie page opens first.
+    activate();
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+    Page *detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (detail = qobject_cast<ContentDetailScreen *>(m_nav->top())) != nullptr; }));
+    testsupport::spin(AppStyle::focusDelayMs + 200);
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && page->isAncestorOf(focus)) << "the covered search page took the keys";
+    // Escape closes the movie page, not the search page beneath it.
+    type(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return m_nav->top() == page; }));
+    testsupport::spin(100);
+    EXPECT_EQ(m_nav->top(), page);
+}
+
+TEST_F(SearchScreens, ChannelLogosSitInsetOnALightGround)
+{
+    loadAll();
+    auto *page = new SearchScreen(false, "news");
+    m_nav->push(page);
+    testsupport::spin(50);
+    const struct {
+        SearchScreen::Row row;
+        bool inset;
+    } rows[] = {{SearchScreen::Channels, true}, {SearchScreen::Movies, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        CardView *view = page->rowView(r.row);
+        const QRect card = view->cardRect(0);
+        ASSERT_FALSE(card.isEmpty());
+        const QImage shot = view->viewport()->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        auto at = [&](int x, int y) { return shot.pixelColor(QPoint(int((card.left() + x) * dpr), int((card.top() + y) * dpr))); };
+        // Beside the logo, inside its 15-pixel margin, against the middle of the picture's box.
+        const QColor margin = at(8, card.height() / 2);
+        const QColor picture = at(card.width() / 2, 25);
+        EXPECT_EQ(margin != picture, r.inset) << margin.name().toStdString() << " " << picture.name().toStdString();
+    }
 }
 
 TEST_F(SearchScreens, FavouritesShowTheThreeRowsEvenEmpty)

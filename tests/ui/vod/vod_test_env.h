@@ -6,6 +6,7 @@
 #include "../live/live_test_env.h"
 
 #include "blocs/episods/episods_bloc.h"
+#include "shared/theme/app_style.h"
 #include "shared/widgets/page.h"
 #include "views/contents/vod_routes.h"
 
@@ -30,10 +31,6 @@ protected:
     {
         LiveTestBase::SetUp();
         AppValues::m3uMode = true; // no provider behind these tests
-        VodRoutes::setPinPrompt([this](QWidget *) -> QCoro::Task<bool> {
-            ++pinAsks;
-            co_return pinAnswer;
-        });
         VodRoutes::setPlayerMaker([this](ContentsType kind, const ContentModelPtr &content,
                                          const EpisodModelPtr &episod) -> Page * {
             played << QStringLiteral("%1:%2").arg(kind == ContentsType::episod ? "episod" : "movie",
@@ -44,7 +41,6 @@ protected:
 
     void TearDown() override
     {
-        VodRoutes::setPinPrompt({});
         VodRoutes::setPlayerMaker({});
         AppValues::m3uMode = false;
         LiveTestBase::TearDown();
@@ -72,6 +68,14 @@ protected:
         if (!w)
             w = m_nav->top();
         QTest::keyClick(w, k);
+    }
+
+    // A key as the window gets it: through the window system to the widget with the focus.
+    void type(Qt::Key k)
+    {
+        activate();
+        QTest::keyClick(m_window->windowHandle(), k);
+        testsupport::spin(AppStyle::focusDelayMs + 70);
     }
 
     QStringList played;

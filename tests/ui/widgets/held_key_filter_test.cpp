@@ -111,3 +111,36 @@ TEST_F(HeldKeyFilterTest, TextFieldsKeepRepeatedCharactersButNotRepeatedNavigati
         down(Qt::Key_Escape);
     EXPECT_EQ(m_page->presses, QList<int>{Qt::Key_Escape}); // the field passes Escape to its page once
 }
+
+namespace {
+
+// A key event as the window system hands it to the window, with its server time stamp.
+void sendStamped(QWindow *window, QEvent::Type type, Qt::Key key, quint64 stamp)
+{
+    QKeyEvent event(type, key, Qt::NoModifier);
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+} // namespace
+
+TEST_F(HeldKeyFilterTest, AReleaseAndPressSharingTheirTimeStampAreTheServersRepeat)
+{
+    QWindow *window = m_window->windowHandle();
+    // Held for 1 s: after 660 ms the server repeats every 40 ms, each repeat a release and a press
+    // with one stamp, which Qt did not see queued together.
+    sendStamped(window, QEvent::KeyPress, Qt::Key_Right, 1000);
+    for (quint64 t = 1660; t < 2000; t += 40) {
+        sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, t);
+        sendStamped(window, QEvent::KeyPress, Qt::Key_Right, t);
+    }
+    sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, 2010);
+    EXPECT_EQ(m_page->presses, QList<int>{Qt::Key_Right});
+
+    // Pressed again later, and clicked twice within one millisecond: each press counts.
+    sendStamped(window, QEvent::KeyPress, Qt::Key_Right, 2500);
+    sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, 2500);
+    sendStamped(window, QEvent::KeyPress, Qt::Key_Right, 2500);
+    sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, 2501);
+    EXPECT_EQ(m_page->presses, (QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}));
+}

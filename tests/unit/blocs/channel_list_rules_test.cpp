@@ -1,4 +1,5 @@
 #include "blocs/content/channel_list_rules.h"
+#include "repositories/util/parental_gate.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ ChannelModelList channels()
 TEST(ChannelListRules, CategoriesFollowStoredOrderSearchAndHiddenIds)
 {
     const QStringList provider{"recent", "all", "favorites", "10", "20", "30"};
+    const QStringList adultFirst{"recent", "all", "favorites", "30", "20", "10"};
     const struct {
         const char *what;
         QStringList stored;
@@ -70,6 +72,7 @@ TEST(ChannelListRules, CategoriesFollowStoredOrderSearchAndHiddenIds)
         QStringList shown;
         QStringList order;
         int correctedIndex;
+        QString keep = {};
     } cases[] = {
         {"no stored order: provider order, 'all' selected", {}, "", {}, -1, provider, provider, 1},
         {"stored order with the same ids is used",
@@ -83,6 +86,15 @@ TEST(ChannelListRules, CategoriesFollowStoredOrderSearchAndHiddenIds)
          {"20"}, provider, 0},
         {"hidden categories are dropped", {}, "", {"30", "10"}, 4, {"recent", "all", "favorites", "20"}, provider, 0},
         {"an index inside the list stays", {}, "", {}, 3, provider, provider, 3},
+        {"a search keeps the shown category by id", {}, "o", {}, 4, {"favorites", "20"}, provider, 1, "20"},
+        {"a new order keeps the shown category by id", {"recent", "all", "favorites", "20", "10", "30"}, "", {}, 4,
+         {"recent", "all", "favorites", "20", "10", "30"}, {"recent", "all", "favorites", "20", "10", "30"}, 4, "10"},
+        {"searched away, the index falls past the end: the adult first row is passed over", adultFirst, "p", {}, 4,
+         {"30", "20"}, adultFirst, 1, "10"},
+        {"searched away, only an adult category left: none is selected", {}, "xxx", {}, 4, {"30"}, provider, -1, "10"},
+        {"a search from no selection: the adult first row is passed over", adultFirst, "p", {}, -1, {"30", "20"},
+         adultFirst, 1},
+        {"a chosen adult index stays (it was unlocked)", {}, "", {}, 5, provider, provider, 5},
     };
     const ChannelIndex index(channels());
     for (const auto &c : cases) {
@@ -92,11 +104,17 @@ TEST(ChannelListRules, CategoriesFollowStoredOrderSearchAndHiddenIds)
         input.categorySearch = c.categorySearch;
         input.hiddenCategoryIds = c.hidden;
         input.categoryIndex = c.index;
+        input.keepCategoryId = c.keep;
         input.sortType = "default";
         const Result result = recompute(input, index);
         EXPECT_EQ(idsOf(result.categories), c.shown) << c.what;
         EXPECT_EQ(result.categoryOrder, c.order) << c.what;
         EXPECT_EQ(result.categoryIndex, c.correctedIndex) << c.what;
+        if (c.correctedIndex < 0) {
+            EXPECT_FALSE(result.selectedCategory) << c.what;
+            EXPECT_TRUE(result.channels.isEmpty()) << c.what;
+            continue;
+        }
         ASSERT_TRUE(result.selectedCategory) << c.what;
         EXPECT_EQ(result.selectedCategory->id, c.shown[c.correctedIndex]) << c.what;
     }
@@ -174,7 +192,7 @@ TEST(ChannelListRules, IndexKnowsCountsRepeatsAndWhetherItIsStale)
     EXPECT_FALSE(index.matches(other));
 }
 
-TEST(ChannelListRules, DragMovesByPositionOrBeforeTheTarget)
+TEST(ChannelListRules, TheDraggedRowTakesTheTargetRow)
 {
     const QStringList order{"recent", "all", "favorites", "a", "b", "c", "d"};
     const struct {
@@ -185,14 +203,28 @@ TEST(ChannelListRules, DragMovesByPositionOrBeforeTheTarget)
     } cases[] = {
         {"whole list, downwards: the target's position", order, 3, 5, {"recent", "all", "favorites", "b", "c", "a", "d"}},
         {"whole list, upwards", order, 6, 3, {"recent", "all", "favorites", "d", "a", "b", "c"}},
-        {"'b' hidden: 'a' goes just before 'c'", {"recent", "all", "favorites", "a", "c", "d"}, 3, 4,
-         {"recent", "all", "favorites", "b", "a", "c", "d"}},
-        {"searched list 'a','d': 'd' before 'a'", {"a", "d"}, 1, 0, {"recent", "all", "favorites", "d", "a", "b", "c"}},
+        {"'b' hidden, downwards: 'a' goes just after 'c'", {"recent", "all", "favorites", "a", "c", "d"}, 3, 4,
+         {"recent", "all", "favorites", "b", "c", "a", "d"}},
+        {"'b' hidden, upwards: 'd' goes just before 'a'", {"recent", "all", "favorites", "a", "c", "d"}, 5, 3,
+         {"recent", "all", "favorites", "d", "a", "b", "c"}},
+        {"searched list 'a','d', downwards", {"a", "d"}, 0, 1, {"recent", "all", "favorites", "b", "c", "d", "a"}},
+        {"searched list 'a','d', upwards", {"a", "d"}, 1, 0, {"recent", "all", "favorites", "d", "a", "b", "c"}},
         {"out of range leaves the order", order, 3, 9, order},
         {"dropping on itself leaves the order", order, 4, 4, order},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(reorderCategories(order, c.shown, c.from, c.to), c.expected) << c.what;
+    for (const auto &c : cases) {
+        const QStringList moved = reorderCategories(order, c.shown, c.from, c.to);
+        EXPECT_EQ(moved, c.expected) << c.what;
+        if (moved == order)
+            continue;
+        // Shown again in the new order, the dragged id sits on the target's row.
+        QStringList shownAfter;
+        for (const QString &id : moved) {
+            if (c.shown.contains(id))
+                shownAfter.append(id);
+        }
+        EXPECT_EQ(shownAfter.indexOf(c.shown[c.from]), c.to) << c.what;
+    }
 }
 
 TEST(ChannelListRules, PinAndRecentRulesForChannels)
@@ -213,10 +245,12 @@ TEST(ChannelListRules, PinAndRecentRulesForChannels)
         {"adult name in a plain category", "News", news, "Adult One", true, false},
         {"inside the unlocked adult category", "XXX Premium", xxx, "Hot", false, false},
         {"'Sussex' is not adult", "All", sussex, "Sussex Live", false, true},
-        {"unknown own category", "All", nullptr, "porn tv", false, false},
+        {"unknown own category: the name still asks", "All", nullptr, "porn tv", true, false},
+        {"adult own category from 'favorites'", "favorites", xxx, "Hot", true, false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(channelNeedsPin(c.selected, c.own, c.title), c.needsPin) << c.what;
+        const ParentalGate::Opening opening{c.own ? c.own->title : QString(), c.title, c.selected};
+        EXPECT_EQ(ParentalGate::needsPin(opening), c.needsPin) << c.what;
         EXPECT_EQ(mayRecordRecent(c.selected, c.own, c.title), c.recorded) << c.what;
     }
 }
