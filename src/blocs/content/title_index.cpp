@@ -39,6 +39,16 @@ constexpr QChar separator(u'\x1f');
 
 namespace {
 
+// Bit of a lower-case ASCII letter or digit in a row's letter mask; -1 for anything else.
+int letterBit(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return c - u'a';
+    if (c >= u'0' && c <= u'9')
+        return 26 + (c - u'0');
+    return -1;
+}
+
 bool isLatin1(const QString &text)
 {
     for (QChar c : text) {
@@ -76,6 +86,12 @@ void TitleIndex::append(const QString &folded)
     for (int i = 0; i < 4; ++i)
         prefix = (prefix << 16) | (i < clean.size() ? clean[i].unicode() : 0);
     m_prefix.push_back(prefix);
+    quint64 letters = 0;
+    for (QChar c : clean) {
+        if (const int bit = letterBit(c.unicode()); bit >= 0)
+            letters |= quint64(1) << bit;
+    }
+    m_letters.push_back(letters);
 }
 
 int TitleIndex::compareRows(int a, int b) const
@@ -194,6 +210,7 @@ TitleIndex::TitleIndex(const ContentModelList &contents)
     const size_t n = size_t(contents.size());
     m_starts.reserve(n + 1);
     m_prefix.reserve(n);
+    m_letters.reserve(n);
     m_narrow.reserve(qsizetype(n) * 24);
     m_added.reserve(n);
     m_rating.reserve(n);
@@ -219,6 +236,7 @@ TitleIndex::TitleIndex(const ChannelModelList &channels)
     const size_t n = size_t(channels.size());
     m_starts.reserve(n + 1);
     m_prefix.reserve(n);
+    m_letters.reserve(n);
     m_narrow.reserve(qsizetype(n) * 24);
     for (const auto &record : channels)
         append(record ? record->title.toString().toLower() : QString());
@@ -251,7 +269,13 @@ const std::vector<int> &TitleIndex::search(const QString &query)
     // pays when that subset is small, else one scan of the buffer is quicker.
     const bool narrow = m_hasLast && folded.contains(m_lastQuery) && m_lastRows.size() * 8 < size_t(size());
     std::vector<int> rows;
-    if (folded.contains(separator)) {
+    if (const int bit = folded.size() == 1 ? letterBit(folded[0].unicode()) : -1; bit >= 0) {
+        const quint64 wanted = quint64(1) << bit;
+        for (size_t row = 0; row < m_letters.size(); ++row) {
+            if (m_letters[row] & wanted)
+                rows.push_back(int(row));
+        }
+    } else if (folded.contains(separator)) {
         // no title holds the separator
     } else if (m_isWide) {
         const auto *t = reinterpret_cast<const char16_t *>(m_wide.constData());

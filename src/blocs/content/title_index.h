@@ -50,6 +50,9 @@ private:
     bool m_isWide = false;
     std::vector<int> m_starts; // row -> offset into the buffer; one extra entry at the end
     std::vector<quint64> m_prefix;
+    // Per row, which of a-z and 0-9 the folded title holds: the first letter typed (the one that
+    // matches the most rows) is answered from these alone.
+    std::vector<quint64> m_letters;
     std::vector<int> m_rank;
     std::vector<qint64> m_added;
     std::vector<double> m_rating;

@@ -221,6 +221,10 @@ TEST(TitleIndex, LatinOneAndWiderTitlesSearchAndSortAlike)
         QStringList rows;
     } cases[] = {
         {"plain", {"Alpha", "beta", "Gamma"}, "a", {"0", "1", "2"}},
+        {"one letter in some titles", {"Alpha", "Beta", "Omega"}, "l", {"0"}},
+        {"one digit", {"Room 101", "Apollo 13", "Zero"}, "3", {"1"}},
+        {"one upper-case letter typed", {"Xanadu", "box", "Yes"}, "X", {"0", "1"}},
+        {"one letter beyond a-z", {"Café", "Cafe", "é"}, "é", {"0", "2"}},
         {"accented Latin-1", {"Café Noir", "cafe", "CAFÉ"}, "café", {"0", "2"}},
         {"query beyond Latin-1 over Latin-1 titles", {"Alpha", "Beta"}, "α", {}},
         {"wider title last", {"Alpha", "Beta", "Ωmega alpha"}, "alpha", {"0", "2"}},
