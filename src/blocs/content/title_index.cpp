@@ -34,10 +34,8 @@ bool same(const List &list, int size, const void *data, const void *first, const
 } // namespace
 
 namespace {
-constexpr QChar separator(u'\x1f');
-}
 
-namespace {
+constexpr QChar separator(u'\x1f');
 
 // Bit of a lower-case ASCII letter or digit in a row's letter mask; -1 for anything else.
 int letterBit(char16_t c)
