@@ -16,6 +16,7 @@
 #include "blocs/content/content_bloc.h"
 #include "platform/media/media_init.h"
 #include "platform/media/mpv_player.h"
+#include "platform/media/video_view.h"
 #include "repositories/content/m3u_parser.h"
 #include "repositories/content/provider_list_decoder.h"
 #include "repositories/storage/storage_repository.h"
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,7 @@ constexpr int kXtreamChannels = 20000;
 constexpr int kXtreamCategories = 200;
 constexpr int kM3uChannels = 100000;
 constexpr int kKeystrokes = 50;
+constexpr int kOpenings = 10;
 
 const char *const kWords[] = {"News", "Sport", "Movie", "Kids", "Music", "Cinema", "Nature", "Travel", "Comedy",
                               "Drama", "World", "Arena", "Planet", "Action", "Family", "Retro", "Premium", "Gold",
@@ -111,6 +114,14 @@ double threadMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// CPU time of every thread of the process (the GL rasteriser's and the engine's threads too).
+double processMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -210,6 +221,12 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The program checks for OpenGL before its window opens, which loads the GL driver: that
+    // memory belongs to the process, not to the page.
+    if (!VideoView::canCreateOpenGLContext()) {
+        std::fprintf(stderr, "live_bench: no OpenGL; run it under xvfb-run\n");
+        return 1;
+    }
     initMediaEngine();
     QTemporaryDir dataDir;
     AppValues::localDataPath = dataDir.path();
@@ -263,32 +280,60 @@ int main(int argc, char **argv)
     state.channels = channels.list;
     bloc->set(state);
 
-    // --- opening Live TV: page built, lists computed, the channel list drawn once
-    QElapsedTimer opening;
-    opening.start();
-    const double openingCpu = threadMs();
-    auto *shell = new ContentsScreen(ContentsType::channel);
-    auto *channelsScreen = qobject_cast<ChannelsScreen *>(shell->body());
-    bool drawn = false;
-    struct PaintWatch : QObject {
-        bool *flag;
-        explicit PaintWatch(bool *f) : flag(f) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                *flag = true;
-            return false;
+    // The program starts the channel index on a worker thread when the lists load, while the home
+    // screen shows; a moment on the home screen is given here too.
+    ChannelListRules::prepareSharedIndex(state.channels);
+    for (QElapsedTimer home; !home.isValid() || home.elapsed() < 500;) {
+        if (!home.isValid())
+            home.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // --- opening Live TV: page built, lists computed, the channel list drawn once; ten times
+    std::vector<double> openWall, openCpu, openProcessCpu;
+    ContentsScreen *shell = nullptr;
+    ChannelsScreen *channelsScreen = nullptr;
+    for (int run = 0; run < kOpenings; ++run) {
+        if (shell) {
+            nav->pop();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            MpvPlayer::waitForDisposals();
         }
-    } watch(&drawn);
-    channelsScreen->channelList()->viewport()->installEventFilter(&watch);
-    nav->push(shell);
-    while (!drawn && opening.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double openMs = threadMs() - openingCpu;
-    const double openWallMs = double(opening.nsecsElapsed()) / 1e6;
-    channelsScreen->channelList()->viewport()->removeEventFilter(&watch);
-    line("20k: opening Live TV to the first drawn channel list (UI thread CPU)", openMs, "ms", 300.0);
-    std::printf("%-62s %9.2f ms  (wall clock, machine load included)\n", "20k: the same, wall clock", openWallMs);
+        QElapsedTimer opening;
+        opening.start();
+        const double openingCpu = threadMs();
+        const double openingProcessCpu = processMs();
+        shell = new ContentsScreen(ContentsType::channel);
+        channelsScreen = qobject_cast<ChannelsScreen *>(shell->body());
+        bool drawn = false;
+        struct PaintWatch : QObject {
+            bool *flag;
+            explicit PaintWatch(bool *f) : flag(f) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    *flag = true;
+                return false;
+            }
+        } watch(&drawn);
+        channelsScreen->channelList()->viewport()->installEventFilter(&watch);
+        nav->push(shell);
+        while (!drawn && opening.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        openCpu.push_back(threadMs() - openingCpu);
+        openProcessCpu.push_back(processMs() - openingProcessCpu);
+        openWall.push_back(double(opening.nsecsElapsed()) / 1e6);
+        channelsScreen->channelList()->viewport()->removeEventFilter(&watch);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    line("20k: opening Live TV to the first drawn channel list (wall, median of 10)", median(openWall), "ms", 300.0);
+    std::printf("%-62s %9.2f ms  (UI thread CPU, median; all threads %.2f ms; first opening %.2f ms wall)\n",
+                "20k: the same, CPU", median(openCpu), median(openProcessCpu), openWall.front());
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
 
@@ -296,8 +341,7 @@ int main(int argc, char **argv)
     const double cachedMb = double(cachedBytes) / (1024.0 * 1024.0);
     std::printf("%-62s %9.2f MB\n", "20k: cached JSON of the account", cachedMb);
     line("20k: account's resident memory / cached JSON size", accountMb / cachedMb, "x", 2.5);
-    std::printf("%-62s %9.2f MB  (engine, video view, page; not the account)\n", "20k: the Live TV page on top",
-                pageMb);
+    line("20k: the Live TV page on top (engine, video view, page)", pageMb, "MB", 80.0);
 
     measureLists("20k Xtream", categories.list, channels.list, 8.0);
 

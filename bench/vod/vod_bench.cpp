@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -60,27 +61,35 @@ void report(const char *what, double figure, const char *unit, double target)
                 figure <= target ? "ok" : "MISSED");
 }
 
-// Worst single keystroke while typing each word letter by letter, then erasing it.
+// CPU time of this thread: on a shared machine the wall clock mostly measures other programs.
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Worst single keystroke (CPU time) while typing each word letter by letter, then erasing it.
 double worstKeystrokeMs(const std::function<void(const QString &)> &search)
 {
     const QStringList words{"the", "star", "night", "love", "a", "man", "war", "x", "zz", "mo"};
     double worst = 0;
     std::vector<double> all;
-    QElapsedTimer t;
     for (int round = 0; round < 3; ++round) {
         for (const QString &word : words) {
             for (int n = 1; n <= word.size(); ++n) {
-                t.start();
+                const double start = threadMs();
                 search(word.left(n));
-                worst = std::max(worst, t.nsecsElapsed() / 1e6);
-                all.push_back(t.nsecsElapsed() / 1e6);
-                if (round == 0 && t.nsecsElapsed() > 2000000)
-                    std::printf("  (slow keystroke \"%s\": %.2f ms)\n", qPrintable(word.left(n)), t.nsecsElapsed() / 1e6);
+                const double ms = threadMs() - start;
+                worst = std::max(worst, ms);
+                all.push_back(ms);
+                if (round == 0 && ms > 2.0)
+                    std::printf("  (slow keystroke \"%s\": %.2f ms)\n", qPrintable(word.left(n)), ms);
             }
             for (int n = int(word.size()) - 1; n >= 0; --n) {
-                t.start();
+                const double start = threadMs();
                 search(word.left(n));
-                worst = std::max(worst, t.nsecsElapsed() / 1e6);
+                worst = std::max(worst, threadMs() - start);
             }
         }
     }
@@ -116,12 +125,15 @@ int main(int argc, char **argv)
     }
 
     const double rssStart = rssMb();
-    const QByteArray moviesJson = readAll(dir + "/movies.json");
-    const QByteArray seriesJson = readAll(dir + "/series.json");
+    QByteArray moviesJson = readAll(dir + "/movies.json");
+    QByteArray seriesJson = readAll(dir + "/series.json");
     const qsizetype jsonBytes = moviesJson.size() + seriesJson.size();
     ListMarks marks;
-    ContentModelList movies = ProviderListDecoder::decodeMovies(ProviderListDecoder::prepare(moviesJson), marks).list;
-    ContentModelList series = ProviderListDecoder::decodeSeries(ProviderListDecoder::prepare(seriesJson), marks).list;
+    // As the program reads its cache: the text moves into the decoder, whose records keep it.
+    ContentModelList movies =
+        ProviderListDecoder::decodeMovies(ProviderListDecoder::prepare(std::move(moviesJson)), marks).list;
+    ContentModelList series =
+        ProviderListDecoder::decodeSeries(ProviderListDecoder::prepare(std::move(seriesJson)), marks).list;
     if (movies.size() < 100000 || series.size() < 20000) {
         std::fprintf(stderr, "fixtures missing: %lld movies, %lld series\n", qlonglong(movies.size()),
                      qlonglong(series.size()));
@@ -243,12 +255,11 @@ int main(int argc, char **argv)
     const double limit = 2.5 * double(jsonBytes) / (1024.0 * 1024.0) + 150.0;
     std::printf("  (resident %.1f MB at start, %.1f MB now; cached JSON %.1f MB; %zu frames painted)\n", rssStart,
                 rss, jsonBytes / (1024.0 * 1024.0), paints.size());
-    report("resident memory with 100k movies + 20k series", rss, "MB", limit);
+    report("resident memory with 100k movies + 20k series", rss, "MB", std::min(limit, 260.0));
 
     // --- 300k entries from a large M3U: one search keystroke over all titles
     {
-        const QByteArray text = readAll(dir + "/big.m3u");
-        M3uContents m3u = M3uParser::parse(ProviderListDecoder::prepare(text), M3uMarks());
+        M3uContents m3u = M3uParser::parse(ProviderListDecoder::prepare(readAll(dir + "/big.m3u")), M3uMarks());
         const qsizetype total = m3u.movies.size() + m3u.series.size() + m3u.channels.size();
         TitleIndex &mi = sharedTitleIndex(m3u.movies);
         TitleIndex &si = sharedTitleIndex(m3u.series);

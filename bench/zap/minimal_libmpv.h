@@ -107,7 +107,56 @@ public:
         return load(url) ? clock.nsecsElapsed() / 1e6 : -1;
     }
 
+    // Opens the media and keeps drawing every new frame until the given wall time has passed
+    // since the open; returns the frames drawn, or -1 when it never started.
+    int play(const QByteArray &url, double seconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        if (!load(url))
+            return -1;
+        int frames = 1;
+        while (clock.nsecsElapsed() < qint64(seconds * 1e9)) {
+            if (waitAndDraw() & MPV_RENDER_UPDATE_FRAME)
+                ++frames;
+        }
+        return frames;
+    }
+
 private:
+    // Waits for the next wakeup (at most 50 ms), drains the events, draws a new frame if there is
+    // one; returns the render update flags.
+    uint64_t waitAndDraw(bool *loaded = nullptr, bool *failed = nullptr)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_events || m_frames; });
+            m_events = false;
+            m_frames = false;
+        }
+        while (true) {
+            mpv_event *event = mpv_wait_event(m_mpv, 0);
+            if (event->event_id == MPV_EVENT_NONE)
+                break;
+            if (event->event_id == MPV_EVENT_PLAYBACK_RESTART && loaded)
+                *loaded = true;
+            else if (event->event_id == MPV_EVENT_END_FILE && failed
+                     && static_cast<mpv_event_end_file *>(event->data)->reason == MPV_END_FILE_REASON_ERROR)
+                *failed = true;
+        }
+        const uint64_t flags = mpv_render_context_update(m_render);
+        if (flags & MPV_RENDER_UPDATE_FRAME) {
+            mpv_opengl_fbo fbo{int(m_context.defaultFramebufferObject()), kWidth, kHeight, 0};
+            int flip = 1;
+            mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                         {MPV_RENDER_PARAM_INVALID, nullptr}};
+            mpv_render_context_render(m_render, params);
+            m_context.swapBuffers(&m_surface);
+        }
+        return flags;
+    }
+
     bool load(const QByteArray &url)
     {
         m_context.makeCurrent(&m_surface);
@@ -135,35 +184,11 @@ private:
         mpv_free_node_contents(&result);
 
         bool loaded = false;
+        bool failed = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_events || m_frames; });
-                m_events = false;
-                m_frames = false;
-            }
-            while (true) {
-                mpv_event *event = mpv_wait_event(m_mpv, 0);
-                if (event->event_id == MPV_EVENT_NONE)
-                    break;
-                if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
-                    loaded = true;
-                else if (event->event_id == MPV_EVENT_END_FILE
-                         && static_cast<mpv_event_end_file *>(event->data)->reason == MPV_END_FILE_REASON_ERROR)
-                    return false;
-            }
-            if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) {
-                mpv_opengl_fbo fbo{int(m_context.defaultFramebufferObject()), kWidth, kHeight, 0};
-                int flip = 1;
-                mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-                                             {MPV_RENDER_PARAM_FLIP_Y, &flip},
-                                             {MPV_RENDER_PARAM_INVALID, nullptr}};
-                mpv_render_context_render(m_render, params);
-                m_context.swapBuffers(&m_surface);
-                if (loaded)
-                    return true;
-            }
+        while (std::chrono::steady_clock::now() < deadline && !failed) {
+            if ((waitAndDraw(&loaded, &failed) & MPV_RENDER_UPDATE_FRAME) && loaded)
+                return true;
         }
         return false;
     }

@@ -4,6 +4,9 @@
 #include "repositories/util/parental_gate.h"
 #include "repositories/util/util_repository.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 namespace ChannelListRules {
@@ -65,6 +68,51 @@ int ChannelIndex::firstRowOf(const QString &channelId) const
             return it->second;
     }
     return -1;
+}
+
+namespace {
+
+struct SharedIndexSlot {
+    ChannelIndexPtr ready;
+    ChannelModelList pendingList;
+    QFuture<ChannelIndexPtr> pending;
+};
+
+SharedIndexSlot &sharedIndexSlot()
+{
+    static SharedIndexSlot slot;
+    return slot;
+}
+
+bool sameList(const ChannelModelList &a, const ChannelModelList &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || std::equal(a.cbegin(), a.cend(), b.cbegin()));
+}
+
+} // namespace
+
+void prepareSharedIndex(const ChannelModelList &channels)
+{
+    SharedIndexSlot &slot = sharedIndexSlot();
+    if (channels.isEmpty() || (slot.ready && slot.ready->matches(channels))
+        || (slot.pending.isValid() && sameList(slot.pendingList, channels)))
+        return;
+    slot.ready.reset(); // the old list's index goes with it
+    slot.pendingList = channels;
+    slot.pending = QtConcurrent::run([channels] { return std::make_shared<const ChannelIndex>(channels); });
+}
+
+ChannelIndexPtr sharedIndex(const ChannelModelList &channels)
+{
+    SharedIndexSlot &slot = sharedIndexSlot();
+    if (slot.pending.isValid() && sameList(slot.pendingList, channels)) {
+        slot.ready = slot.pending.result();
+        slot.pending = {};
+        slot.pendingList = {};
+    }
+    if (!slot.ready || !slot.ready->matches(channels))
+        slot.ready = std::make_shared<const ChannelIndex>(channels);
+    return slot.ready;
 }
 
 bool ChannelIndex::matches(const ChannelModelList &channels) const

@@ -81,6 +81,14 @@ private:
 
 using ChannelIndexPtr = std::shared_ptr<const ChannelIndex>;
 
+// The index of the channel list in use, kept for the whole process: the Live TV page opens and
+// closes often. prepareSharedIndex() starts building it on a worker thread as soon as a list
+// arrives, so that opening the page finds it ready; sharedIndex() returns it, waiting for a build
+// of the same list still running, or building it on the spot.
+// Threading: UI thread.
+void prepareSharedIndex(const ChannelModelList &channels);
+ChannelIndexPtr sharedIndex(const ChannelModelList &channels);
+
 struct Input {
     CategoryModelList categories;   // provider order, fixed categories first
     QStringList storedOrder;        // "category-order-channel"

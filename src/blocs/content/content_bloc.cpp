@@ -1,5 +1,6 @@
 #include "blocs/content/content_bloc.h"
 
+#include "blocs/content/channel_list_rules.h"
 #include "blocs/content/content_rules.h"
 #include "blocs/playlist/play_list_bloc.h"
 #include "repositories/content/content_repository.h"
@@ -142,6 +143,7 @@ QCoro::Task<void> ContentBloc::onLoadContents(QString m3uUrl)
         next.series = series;
         next.channels = channels;
         emitState(std::move(next));
+        ChannelListRules::prepareSharedIndex(channels);
     } catch (const std::exception &) {
         if (self)
             publish(ContentProcessStatus::FAILED);

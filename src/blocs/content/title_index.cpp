@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,8 +34,29 @@ bool same(const List &list, int size, const void *data, const void *first, const
 } // namespace
 
 namespace {
+
 constexpr QChar separator(u'\x1f');
+
+// Bit of a lower-case ASCII letter or digit in a row's letter mask; -1 for anything else.
+int letterBit(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return c - u'a';
+    if (c >= u'0' && c <= u'9')
+        return 26 + (c - u'0');
+    return -1;
 }
+
+bool isLatin1(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0xff)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void TitleIndex::append(const QString &folded)
 {
@@ -42,31 +64,58 @@ void TitleIndex::append(const QString &folded)
         m_starts.push_back(0);
     QString clean = folded;
     clean.replace(separator, QLatin1Char(' '));
-    m_text += clean;
-    m_text += separator;
-    m_starts.push_back(int(m_text.size()));
+    if (!m_isWide && !isLatin1(clean)) {
+        // The first title beyond Latin-1 moves the whole buffer to UTF-16.
+        m_wide = QString::fromLatin1(m_narrow);
+        m_narrow = QByteArray();
+        m_isWide = true;
+    }
+    if (m_isWide) {
+        m_wide += clean;
+        m_wide += separator;
+        m_starts.push_back(int(m_wide.size()));
+    } else {
+        for (QChar c : clean)
+            m_narrow += char(c.unicode());
+        m_narrow += char(separator.unicode());
+        m_starts.push_back(int(m_narrow.size()));
+    }
     quint64 prefix = 0;
     for (int i = 0; i < 4; ++i)
         prefix = (prefix << 16) | (i < clean.size() ? clean[i].unicode() : 0);
     m_prefix.push_back(prefix);
+    quint64 letters = 0;
+    for (QChar c : clean) {
+        if (const int bit = letterBit(c.unicode()); bit >= 0)
+            letters |= quint64(1) << bit;
+    }
+    m_letters.push_back(letters);
 }
 
-bool TitleIndex::rowContains(int row, QStringView needle) const
+int TitleIndex::compareRows(int a, int b) const
 {
-    return foldedTitle(row).contains(needle);
+    const qsizetype aStart = m_starts[size_t(a)], aSize = m_starts[size_t(a) + 1] - aStart - 1;
+    const qsizetype bStart = m_starts[size_t(b)], bSize = m_starts[size_t(b) + 1] - bStart - 1;
+    if (m_isWide)
+        return QStringView(m_wide).mid(aStart, aSize).compare(QStringView(m_wide).mid(bStart, bSize));
+    // Latin-1 bytes compare unsigned, in the same order as their code points.
+    return std::string_view(m_narrow.constData() + aStart, size_t(aSize))
+        .compare(std::string_view(m_narrow.constData() + bStart, size_t(bSize)));
 }
 
 void TitleIndex::finish()
 {
     if (m_starts.empty())
         m_starts.push_back(0);
+    m_narrow.squeeze();
+    m_wide.squeeze();
     // the A-Z order once, so sorting by title later compares integers
     std::vector<int> order(m_prefix.size());
     std::iota(order.begin(), order.end(), 0);
     const auto less = [this](int a, int b) {
         if (m_prefix[size_t(a)] != m_prefix[size_t(b)])
             return m_prefix[size_t(a)] < m_prefix[size_t(b)];
-        return foldedTitle(a).compare(foldedTitle(b)) < 0;
+        return compareRows(a, b) < 0;
     };
     std::sort(order.begin(), order.end(), less);
     m_rank.assign(order.size(), 0);
@@ -100,20 +149,25 @@ qsizetype findChar(const char16_t *t, qsizetype from, qsizetype end, char16_t c)
     return end;
 }
 
+qsizetype findChar(const char *t, qsizetype from, qsizetype end, char c)
+{
+    if (from >= end)
+        return end;
+    const void *hit = std::memchr(t + from, c, size_t(end - from));
+    return hit ? static_cast<const char *>(hit) - t : end;
+}
+
 } // namespace
 
 // One pass over the whole buffer: the first character is compared in a tight loop, the rest
 // only where it matches; a hit jumps to the next title.
-std::vector<int> TitleIndex::scan(QStringView needle) const
+template <typename Char>
+std::vector<int> TitleIndex::scan(const Char *t, qsizetype n, const Char *q, qsizetype m) const
 {
     std::vector<int> rows;
-    const qsizetype m = needle.size();
-    const qsizetype n = m_text.size();
     if (m == 0 || n == 0)
         return rows;
-    const char16_t *t = reinterpret_cast<const char16_t *>(m_text.constData());
-    const char16_t *q = reinterpret_cast<const char16_t *>(needle.utf16());
-    const char16_t first = q[0];
+    const Char first = q[0];
     size_t row = 0;
     qsizetype i = 0;
     const qsizetype last = n - m + 1; // a match must start before this
@@ -121,7 +175,7 @@ std::vector<int> TitleIndex::scan(QStringView needle) const
         i = findChar(t, i, last, first);
         if (i >= last)
             break;
-        if (m > 1 && std::memcmp(t + i + 1, q + 1, size_t(m - 1) * sizeof(char16_t)) != 0) {
+        if (m > 1 && std::memcmp(t + i + 1, q + 1, size_t(m - 1) * sizeof(Char)) != 0) {
             ++i;
             continue;
         }
@@ -133,12 +187,29 @@ std::vector<int> TitleIndex::scan(QStringView needle) const
     return rows;
 }
 
+// The rows of the previous result whose title holds the needle.
+template <typename Char>
+std::vector<int> TitleIndex::narrowRows(const Char *t, const Char *q, qsizetype m) const
+{
+    std::vector<int> rows;
+    rows.reserve(m_lastRows.size());
+    const std::basic_string_view<Char> needle(q, size_t(m));
+    for (int row : m_lastRows) {
+        const qsizetype start = m_starts[size_t(row)];
+        const std::basic_string_view<Char> title(t + start, size_t(m_starts[size_t(row) + 1] - start - 1));
+        if (title.find(needle) != std::basic_string_view<Char>::npos)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 TitleIndex::TitleIndex(const ContentModelList &contents)
 {
     const size_t n = size_t(contents.size());
     m_starts.reserve(n + 1);
     m_prefix.reserve(n);
-    m_text.reserve(qsizetype(n) * 24);
+    m_letters.reserve(n);
+    m_narrow.reserve(qsizetype(n) * 24);
     m_added.reserve(n);
     m_rating.reserve(n);
     for (const auto &record : contents) {
@@ -163,7 +234,8 @@ TitleIndex::TitleIndex(const ChannelModelList &channels)
     const size_t n = size_t(channels.size());
     m_starts.reserve(n + 1);
     m_prefix.reserve(n);
-    m_text.reserve(qsizetype(n) * 24);
+    m_letters.reserve(n);
+    m_narrow.reserve(qsizetype(n) * 24);
     for (const auto &record : channels)
         append(record ? record->title.toString().toLower() : QString());
     m_added.assign(n, 0);
@@ -195,14 +267,23 @@ const std::vector<int> &TitleIndex::search(const QString &query)
     // pays when that subset is small, else one scan of the buffer is quicker.
     const bool narrow = m_hasLast && folded.contains(m_lastQuery) && m_lastRows.size() * 8 < size_t(size());
     std::vector<int> rows;
-    if (narrow) {
-        rows.reserve(m_lastRows.size());
-        for (int row : m_lastRows) {
-            if (rowContains(row, folded))
-                rows.push_back(row);
+    if (const int bit = folded.size() == 1 ? letterBit(folded[0].unicode()) : -1; bit >= 0) {
+        const quint64 wanted = quint64(1) << bit;
+        for (size_t row = 0; row < m_letters.size(); ++row) {
+            if (m_letters[row] & wanted)
+                rows.push_back(int(row));
         }
-    } else if (!folded.contains(separator)) {
-        rows = scan(folded);
+    } else if (folded.contains(separator)) {
+        // no title holds the separator
+    } else if (m_isWide) {
+        const auto *t = reinterpret_cast<const char16_t *>(m_wide.constData());
+        const auto *q = reinterpret_cast<const char16_t *>(folded.constData());
+        rows = narrow ? narrowRows(t, q, folded.size()) : scan(t, m_wide.size(), q, folded.size());
+    } else if (isLatin1(folded)) {
+        // A text beyond Latin-1 is in no title of a Latin-1 buffer.
+        const QByteArray q = folded.toLatin1();
+        const char *t = m_narrow.constData();
+        rows = narrow ? narrowRows(t, q.constData(), q.size()) : scan(t, m_narrow.size(), q.constData(), q.size());
     }
     m_lastQuery = folded;
     m_lastRows = std::move(rows);

@@ -20,10 +20,6 @@ public:
     explicit TitleIndex(const ChannelModelList &channels);
 
     int size() const { return int(m_prefix.size()); }
-    QStringView foldedTitle(int row) const
-    {
-        return QStringView(m_text).mid(m_starts[size_t(row)], m_starts[size_t(row) + 1] - m_starts[size_t(row)] - 1);
-    }
     // Place of the row in the A-Z order of folded titles (equal titles share a place).
     int alphabeticRank(int row) const { return m_rank[size_t(row)]; }
     qint64 added(int row) const { return m_added[size_t(row)]; }
@@ -38,15 +34,25 @@ public:
 
 private:
     void append(const QString &folded);
-    bool rowContains(int row, QStringView needle) const;
+    // Compares the folded titles of two rows (code unit order).
+    int compareRows(int a, int b) const;
     void finish();
-    std::vector<int> scan(QStringView needle) const;
+    template <typename Char>
+    std::vector<int> scan(const Char *text, qsizetype n, const Char *needle, qsizetype m) const;
+    template <typename Char>
+    std::vector<int> narrowRows(const Char *text, const Char *needle, qsizetype m) const;
 
     // Every folded title in one buffer, each followed by a separator no title holds, so one
-    // substring scan covers the whole list.
-    QString m_text;
-    std::vector<int> m_starts; // row -> offset into m_text; one extra entry at the end
+    // substring scan covers the whole list. One byte per character while every title is Latin-1
+    // (most catalogues): half the memory and half the bytes each keystroke reads.
+    QByteArray m_narrow;
+    QString m_wide;
+    bool m_isWide = false;
+    std::vector<int> m_starts; // row -> offset into the buffer; one extra entry at the end
     std::vector<quint64> m_prefix;
+    // Per row, which of a-z and 0-9 the folded title holds: the first letter typed (the one that
+    // matches the most rows) is answered from these alone.
+    std::vector<quint64> m_letters;
     std::vector<int> m_rank;
     std::vector<qint64> m_added;
     std::vector<double> m_rating;

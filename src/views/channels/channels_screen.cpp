@@ -54,13 +54,6 @@ bool isPlaceholder(const ChannelModelPtr &channel)
     return !channel || channel->id == QLatin1String("none");
 }
 
-// The index of a channel list is worth keeping across openings of the page.
-std::shared_ptr<const ChannelIndex> &cachedIndex()
-{
-    static std::shared_ptr<const ChannelIndex> index;
-    return index;
-}
-
 } // namespace
 
 ChannelsScreen::ChannelsScreen(MpvPlayer *player, Actions actions, QWidget *parent)
@@ -246,10 +239,7 @@ void ChannelsScreen::redraw()
 bool ChannelsScreen::recompute()
 {
     const ContentState &state = locator<ContentBloc>().state();
-    auto &cache = cachedIndex();
-    if (!cache || !cache->matches(state.channels))
-        cache = std::make_shared<const ChannelIndex>(state.channels);
-    m_index = cache;
+    m_index = sharedIndex(state.channels);
 
     Input input;
     input.categories = state.channelCategories;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -256,11 +257,19 @@ void PlayerButton::mouseReleaseEvent(QMouseEvent *event)
 
 // ---------------------------------------------------------------- PlayerSeekBar
 
+namespace {
+constexpr int seekBarRedrawMs = 250;
+}
+
 PlayerSeekBar::PlayerSeekBar(const PlayerControlsTheme &theme, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_hoverAnimation(new QVariantAnimation(this))
+    , m_redraw(new QTimer(this))
 {
+    m_redraw->setSingleShot(true);
+    m_redraw->setInterval(seekBarRedrawMs);
+    QObject::connect(m_redraw, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(int(std::ceil(std::max(theme.thumbHoverSize, theme.seekBarHoverHeight))) + 6);
@@ -276,10 +285,18 @@ void PlayerSeekBar::setTimes(double position, double duration, double buffered)
 {
     if (position == m_position && duration == m_duration && buffered == m_buffered)
         return;
+    // A seek or new media shows at once; playing on moves the bar by a pixel or so per frame, and
+    // each redraw over the video composes the whole control layer again.
+    const bool jump = duration != m_duration || std::abs(position - m_position) > 1.0;
     m_position = position;
     m_duration = duration;
     m_buffered = buffered;
-    update();
+    if (jump) {
+        m_redraw->stop();
+        update();
+    } else if (!m_redraw->isActive()) {
+        m_redraw->start();
+    }
 }
 
 QRectF PlayerSeekBar::trackRect() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QTimer;
 class QVariantAnimation;
 
 // The small painted parts of the player's control bar. None of them takes the keyboard focus:
@@ -85,6 +86,8 @@ private:
     bool m_dragging = false;
     double m_dragSeconds = 0.0;
     std::function<void(double)> m_onSeek;
+    // Steady playback redraws the bar a few times a second, not with every video frame.
+    QTimer *m_redraw;
 };
 
 // A vertical slider showing the volume as a share of the maximum; dragging sets it.

@@ -192,6 +192,33 @@ TEST(ChannelListRules, IndexKnowsCountsRepeatsAndWhetherItIsStale)
     EXPECT_FALSE(index.matches(other));
 }
 
+// The index built ahead on a worker thread is the one handed out for that list; another list
+// gets an index of its own, and a copy holding the same records keeps the prepared one.
+TEST(ChannelListRules, SharedIndexIsPreparedAheadForTheListInUse)
+{
+    const ChannelModelList list = channels();
+    prepareSharedIndex(list);
+    const ChannelIndexPtr prepared = sharedIndex(list);
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(prepared->matches(list));
+    EXPECT_EQ(countFor("10", *prepared), 3);
+
+    ChannelModelList copy = list;
+    copy.detach();
+    EXPECT_EQ(sharedIndex(copy), prepared);
+
+    ChannelModelList other = channels();
+    other.removeLast();
+    prepareSharedIndex(other);
+    const ChannelIndexPtr next = sharedIndex(other);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, prepared);
+    EXPECT_TRUE(next->matches(other));
+    EXPECT_EQ(countFor("20", *next), 1);
+    // Asked for a list nobody prepared, it is built on the spot.
+    EXPECT_TRUE(sharedIndex(list)->matches(list));
+}
+
 TEST(ChannelListRules, TheDraggedRowTakesTheTargetRow)
 {
     const QStringList order{"recent", "all", "favorites", "a", "b", "c", "d"};

@@ -210,6 +210,44 @@ TEST(TitleIndex, NarrowingGivesTheSameRowsAsAFreshSearch)
     EXPECT_FALSE(typed.matches(other));
 }
 
+// Latin-1 catalogues are held one byte per character, others in UTF-16: both must find the same
+// rows and keep the same A-Z order, also when the first wider title comes late in the list.
+TEST(TitleIndex, LatinOneAndWiderTitlesSearchAndSortAlike)
+{
+    struct Case {
+        const char *name;
+        QStringList titles;
+        const char *query;
+        QStringList rows;
+    } cases[] = {
+        {"plain", {"Alpha", "beta", "Gamma"}, "a", {"0", "1", "2"}},
+        {"one letter in some titles", {"Alpha", "Beta", "Omega"}, "l", {"0"}},
+        {"one digit", {"Room 101", "Apollo 13", "Zero"}, "3", {"1"}},
+        {"one upper-case letter typed", {"Xanadu", "box", "Yes"}, "X", {"0", "1"}},
+        {"one letter beyond a-z", {"Café", "Cafe", "é"}, "é", {"0", "2"}},
+        {"accented Latin-1", {"Café Noir", "cafe", "CAFÉ"}, "café", {"0", "2"}},
+        {"query beyond Latin-1 over Latin-1 titles", {"Alpha", "Beta"}, "α", {}},
+        {"wider title last", {"Alpha", "Beta", "Ωmega alpha"}, "alpha", {"0", "2"}},
+        {"wider title first", {"Ωmega", "ωmega two", "Omega"}, "ωmega", {"0", "1"}},
+        {"wider query", {"Alpha", "Ωmega", "Beta"}, "ω", {"1"}},
+    };
+    for (const Case &c : cases) {
+        ContentModelList list;
+        for (int i = 0; i < c.titles.size(); ++i)
+            list << title(QString::number(i), c.titles[i]);
+        TitleIndex index(list);
+        EXPECT_EQ(idsOf(list, index.search(QString::fromUtf8(c.query))), c.rows) << c.name;
+        // A-Z ranks follow the code points of the folded titles.
+        for (int a = 0; a < list.size(); ++a) {
+            for (int b = 0; b < list.size(); ++b) {
+                const int order = c.titles[a].toLower().compare(c.titles[b].toLower());
+                EXPECT_EQ(index.alphabeticRank(a) < index.alphabeticRank(b), order < 0) << c.name << a << b;
+                EXPECT_EQ(index.alphabeticRank(a) == index.alphabeticRank(b), order == 0) << c.name << a << b;
+            }
+        }
+    }
+}
+
 TEST(GridKeys, MovesFromThePaneAndTheGrid)
 {
     using GridKeys::Key;
