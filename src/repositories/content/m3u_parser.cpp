@@ -92,19 +92,11 @@ EntryKind classify(std::string_view address)
     return series ? EntryKind::Episode : EntryKind::Channel;
 }
 
-struct Attributes {
-    std::string_view name, logo, group;
-    bool hasName = false, hasLogo = false, hasGroup = false;
-};
-
 bool endsWithKey(const char *begin, const char *eq, std::string_view key)
 {
     return size_t(eq - begin) >= key.size() && std::memcmp(eq - key.size(), key.data(), key.size()) == 0;
 }
 
-// The first match of each of tvg-name="([^"]*)", tvg-logo="([^"]*)" and group-title="([^"]*)".
-// Every match ends its key with `="`, so walking the quotes once finds each key's earliest
-// match; its value runs to the next quote, and without one there is no match at all.
 // Calls f(position) for every double quote of the line, in order, until f returns false.
 // The first line of an entry holds about a dozen quotes in a couple of hundred bytes: one
 // vector pass finds them all, where a library call per quote costs more than the search.
@@ -139,45 +131,133 @@ template <typename F>
     }
 }
 
+// Calls f(eq, value) for every `key="value"` of the line, where eq points at the "=" after the
+// key. Every quote may open a value (when "=" precedes it) and close the one before it, so a
+// value may hold what looks like another key, as a search for each key on its own would find;
+// a value that never closes is no value at all.
+template <typename F>
+[[gnu::always_inline]] inline void forEachAttribute(std::string_view line, F f)
+{
+    const char *const begin = line.data();
+    bool open = false;
+    size_t openAt = 0;
+    forEachQuote(line, [&](size_t at) TARVIK_LAMBDA_INLINE {
+        if (open) {
+            open = false;
+            if (!f(begin + openAt - 1, line.substr(openAt + 1, at - openAt - 1)))
+                return false;
+        }
+        if (at > 0 && begin[at - 1] == '=') {
+            open = true;
+            openAt = at;
+        }
+        return true;
+    });
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The key before "=" as a whole word (after a blank, a quote, a comma or the line's start).
+std::string_view wordBefore(const char *begin, const char *eq)
+{
+    const char *k = eq;
+    while (k > begin && !isBlank(k[-1]) && k[-1] != '"' && k[-1] != ',' && k[-1] != ':')
+        --k;
+    return std::string_view(k, size_t(eq - k));
+}
+
+// Attributes of an entry's first line. The name, logo and group are found as a plain search
+// for `tvg-name="` would find them (a longer key ending in one matches too); the others must be
+// whole words.
+enum Attribute { Name, Logo, Group, TvgId, CatchupType, CatchupDays, CatchupSource, UserAgent, Referrer, AttributeCount };
+
+int catchupAttribute(std::string_view key)
+{
+    if (key == "catchup" || key == "catchup-type")
+        return CatchupType;
+    if (key == "catchup-days")
+        return CatchupDays;
+    if (key == "catchup-source")
+        return CatchupSource;
+    return -1;
+}
+
+int attributeOf(const char *begin, const char *eq)
+{
+    if (endsWithKey(begin, eq, "tvg-name"))
+        return Name;
+    if (endsWithKey(begin, eq, "tvg-logo"))
+        return Logo;
+    if (endsWithKey(begin, eq, "group-title"))
+        return Group;
+    const std::string_view key = wordBefore(begin, eq);
+    if (key == "tvg-id")
+        return TvgId;
+    if (key == "user-agent" || key == "http-user-agent")
+        return UserAgent;
+    if (key == "http-referrer" || key == "referrer" || key == "http-referer" || key == "referer")
+        return Referrer;
+    return catchupAttribute(key);
+}
+
+struct Attributes {
+    std::string_view value[AttributeCount];
+    unsigned found = 0;
+    bool has(Attribute a) const { return found & (1u << a); }
+    std::string_view operator[](Attribute a) const { return value[a]; }
+};
+
+// The first complete match of each attribute.
 Attributes readAttributes(std::string_view line)
 {
     Attributes a;
     const char *const begin = line.data();
-    // Every quote may open a value (when `key=` precedes it) and close the one before it.
-    std::string_view *open = nullptr;
-    size_t openAt = 0;
-    forEachQuote(line, [&](size_t at) TARVIK_LAMBDA_INLINE {
-        if (open) {
-            *open = line.substr(openAt + 1, at - openAt - 1);
-            open = nullptr;
+    forEachAttribute(line, [&](const char *eq, std::string_view value) TARVIK_LAMBDA_INLINE {
+        const int key = attributeOf(begin, eq);
+        if (key >= 0 && !(a.found & (1u << key))) {
+            a.found |= 1u << key;
+            a.value[key] = value;
         }
-        if (at > 0 && begin[at - 1] == '=') {
-            const char *eq = begin + at - 1;
-            if (!a.hasName && endsWithKey(begin, eq, "tvg-name")) {
-                a.hasName = true;
-                open = &a.name;
-            } else if (!a.hasLogo && endsWithKey(begin, eq, "tvg-logo")) {
-                a.hasLogo = true;
-                open = &a.logo;
-            } else if (!a.hasGroup && endsWithKey(begin, eq, "group-title")) {
-                a.hasGroup = true;
-                open = &a.group;
-            }
-            openAt = at;
-        }
-        return open || !(a.hasName && a.hasLogo && a.hasGroup);
+        return true;
     });
-    // A value that never closes is no match at all.
-    if (open) {
-        *open = std::string_view();
-        if (open == &a.name)
-            a.hasName = false;
-        else if (open == &a.logo)
-            a.hasLogo = false;
-        else
-            a.hasGroup = false;
-    }
     return a;
+}
+
+// Defaults the playlist's "#EXTM3U" line gives every entry, and the guides it names.
+struct PlaylistHeader {
+    std::string_view catchupType, catchupDays, catchupSource;
+    QStringList guideUrls;
+};
+
+PlaylistHeader readHeader(std::string_view head)
+{
+    PlaylistHeader h;
+    const size_t at = findIn(head, "#EXTM3U");
+    if (at == std::string_view::npos)
+        return h;
+    std::string_view line = head.substr(at);
+    line = line.substr(0, line.find('\n'));
+    const char *const begin = line.data();
+    std::string_view *catchup[] = {&h.catchupType, &h.catchupDays, &h.catchupSource};
+    forEachAttribute(line, [&](const char *eq, std::string_view value) {
+        const std::string_view key = wordBefore(begin, eq);
+        if (key == "url-tvg" || key == "x-tvg-url" || key == "tvg-url") {
+            for (const QString &part : QString::fromUtf8(value.data(), qsizetype(value.size())).split(u',')) {
+                const QString url = part.trimmed();
+                if (!url.isEmpty() && !h.guideUrls.contains(url))
+                    h.guideUrls.append(url);
+            }
+            return true;
+        }
+        const int c = catchupAttribute(key);
+        if (c >= 0 && catchup[c - CatchupType]->empty())
+            *catchup[c - CatchupType] = value;
+        return true;
+    });
+    return h;
 }
 
 const QString &unknownText()
@@ -226,6 +306,12 @@ private:
     const QString *m_last = nullptr;
 };
 
+void setView(LazyString &field, std::string_view text)
+{
+    if (!text.empty())
+        field.setUtf8View(text.data(), qsizetype(text.size()));
+}
+
 void setViewOr(LazyString &field, std::string_view text, const QString &fallbackIfEmpty)
 {
     if (text.empty())
@@ -259,7 +345,7 @@ namespace {
 // Parses the entries that start in [begin, all.size()); the first one has the id firstId.
 // Categories come without the synthetic ones.
 M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::string_view all, size_t begin,
-    qint64 firstId, const M3uMarks &marks)
+    qint64 firstId, const M3uMarks &marks, const PlaylistHeader &header)
 {
     M3uContents out;
     out.ok = true;
@@ -324,9 +410,9 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
         }
 
         const Attributes attributes = readAttributes(first);
-        const std::string_view name = attributes.name;
-        const std::string_view logo = attributes.logo;
-        const std::string_view group = attributes.group;
+        const std::string_view name = attributes[Name];
+        const std::string_view logo = attributes[Logo];
+        const std::string_view group = attributes[Group];
         const bool groupEmpty = group.empty();
 
         char idBuffer[24];
@@ -419,6 +505,10 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
         setViewOr(c->icon, logo, QString());
         c->categoryId = channelCategories.idFor(cut, out.channelCategories);
         c->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
+        setView(c->tvgId, attributes[TvgId]);
+        setView(c->catchupType, attributes.has(CatchupType) ? attributes[CatchupType] : header.catchupType);
+        setView(c->catchupDays, attributes.has(CatchupDays) ? attributes[CatchupDays] : header.catchupDays);
+        setView(c->catchupSource, attributes.has(CatchupSource) ? attributes[CatchupSource] : header.catchupSource);
         c->liked = marks.favoriteChannels.contains(idText);
         c->watched = marks.watchedChannels.contains(idText);
         out.channels.append(std::move(c));
@@ -483,8 +573,12 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks,
     if (!text)
         return out;
     const std::string_view all(text->constData(), size_t(text->size()));
-    if (!has(all, "tvg-"))
+    const size_t firstEntry = findIn(all, kExtinf);
+    const PlaylistHeader header = readHeader(all.substr(0, firstEntry == std::string_view::npos ? all.size() : firstEntry));
+    if (!has(all, "tvg-")) {
+        out.guideUrls = header.guideUrls;
         return out;
+    }
 
     // Two halves split at an entry boundary, parsed side by side; the second half's ids start
     // after the entries of the first.
@@ -492,16 +586,17 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks,
     if (text->size() >= parallelFromBytes)
         split = findIn(all, kExtinf, all.size() / 2);
     if (split == std::string_view::npos || split == 0) {
-        out = parseRange(text, all, 0, 0, marks);
+        out = parseRange(text, all, 0, 0, marks, header);
     } else {
         const std::string_view head = all.substr(0, split);
         auto second = std::async(std::launch::async, [&] {
-            return parseRange(text, all, split, countEntries(head), marks);
+            return parseRange(text, all, split, countEntries(head), marks, header);
         });
-        out = parseRange(text, head, 0, 0, marks);
+        out = parseRange(text, head, 0, 0, marks, header);
         merge(out, second.get());
     }
 
+    out.guideUrls = header.guideUrls;
     if (!out.movieCategories.isEmpty())
         SyntheticCategories::prependMovie(out.movieCategories);
     if (!out.seriesCategories.isEmpty())

@@ -6,6 +6,7 @@
 #include "repositories/content/content_marks.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,6 +29,9 @@ struct M3uContents {
     ContentModelList movies;
     ContentModelList series; // each with its seasons and episods
     ChannelModelList channels;
+    // Programme guides the playlist's header names ("url-tvg", "x-tvg-url", "tvg-url"), each
+    // address once, in order of appearance.
+    QStringList guideUrls;
 };
 
 // Sorts an M3U playlist into channels, movies and series episodes by the shape of each stream

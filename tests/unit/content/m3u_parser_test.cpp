@@ -263,3 +263,31 @@ TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpression)
         EXPECT_EQ(r.channels[0]->categoryId.toString(), g) << line.constData();
     }
 }
+
+TEST(M3uParser, GuideIdsAndCatchUpFallBackToThePlaylistHeader)
+{
+    const QByteArray text
+        = "#EXTM3U url-tvg=\"http://g/a.xml, http://g/b.xml\" x-tvg-url=\"http://g/b.xml,http://g/c.xml\" "
+          "tvg-url=\" http://g/d.xml \" catchup=\"default\" catchup-days=\"3\" catchup-source=\"?utc={utc}\"\n"
+          "#EXTINF:-1 tvg-id=\"one.de\" tvg-name=\"One\",One\nhttp://h/live/1.ts\n"
+          "#EXTINF:-1 tvg-name=\"Two\" catchup-type=\"flussonic\" catchup-days=\"7\" "
+          "catchup-source=\"/{start}\",Two\nhttp://h/live/2.ts\n"
+          "#EXTINF:-1 tvg-name=\"Three\" x-tvg-id=\"no\" catchup=\"shift\",Three\nhttp://h/live/3.ts\n";
+    for (const qsizetype parallelFrom : {qsizetype(1) << 30, qsizetype(0)}) {
+        const M3uContents r = parse(text, {}, parallelFrom);
+        EXPECT_EQ(r.guideUrls, QStringList({"http://g/a.xml", "http://g/b.xml", "http://g/c.xml", "http://g/d.xml"}));
+        ASSERT_EQ(r.channels.size(), 3);
+        const QStringList expected[] = {
+            {"one.de", "default", "3", "?utc={utc}"},
+            {"", "flussonic", "7", "/{start}"},
+            {"", "shift", "3", "?utc={utc}"},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const ChannelModel &c = *r.channels[i];
+            EXPECT_EQ(QStringList({c.tvgId.toString(), c.catchupType.toString(), c.catchupDays.toString(),
+                          c.catchupSource.toString()}),
+                expected[i])
+                << i;
+        }
+    }
+}
