@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <zlib.h>
+
 using jsontext::Object;
 
 namespace {
@@ -34,6 +36,25 @@ std::function<QByteArray()> builder(const Catalogue *c, const QString &key)
 QByteArray videoType(const QString &ext)
 {
     return ext == u"mkv" ? "video/x-matroska" : "video/mp4";
+}
+
+} // namespace
+
+namespace {
+
+QByteArray gzipped(const QByteArray &plain)
+{
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(plain.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    zs.avail_in = uInt(plain.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
 }
 
 } // namespace
@@ -93,6 +114,21 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
         return true;
     }
 
+    if (path == u"/epg/demo.xml" || path == u"/epg/demo.xml.gz") {
+        const Catalogue *c = m_context->catalogue.get();
+        const int count = m_context->options.m3uItems;
+        const qint64 now = m_context->now();
+        const bool gz = path.endsWith(u".gz");
+        m_context->lists->get(path, [c, count, now, gz] {
+            const QByteArray xml = c->xmltvGuide(count, now);
+            return gz ? gzipped(xml) : xml;
+        },
+                              [reply, gz](const QByteArray &body) {
+                                  reply(HttpResponse::text(body, gz ? "application/gzip" : "application/xml"));
+                              });
+        return true;
+    }
+
     // Stream paths: /KIND/USER/PASSWORD/ID.EXT, and /plain/KIND/ID.EXT for the plain playlists.
     const QStringList parts = path.mid(1).split(u'/');
     QString kind, file;
@@ -111,7 +147,15 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
     }
     const QString id = file.section(u'.', 0, 0);
     const QString ext = file.section(u'.', 1);
-    if (kind == u"live")
+    // Catch-up of the plain playlists: their own archive path, or the live path asked for a past
+    // time (the "append" and "shift" kinds).
+    const bool pastTime = !request.param(QStringLiteral("utc")).isEmpty();
+    if ((kind == u"archive" || (kind == u"live" && pastTime)) && parts[0] == u"plain") {
+        if (!m_context->catalogue->hasChannel(id))
+            reply(HttpResponse::error(404));
+        else
+            serveClip(request, QStringLiteral("archive.ts"), "video/mp2t", reply);
+    } else if (kind == u"live")
         liveStream(id, reply);
     else if (kind == u"movie")
         movieStream(request, id, ext, reply);
