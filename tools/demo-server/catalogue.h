@@ -40,6 +40,14 @@ public:
     // A plain playlist (not an account): the first `count` items of each kind on /plain/ paths.
     // withTvg false drops every "tvg-" attribute; crlf uses "\r\n" line ends.
     QByteArray plainM3u(int count, bool withTvg, bool crlf) const;
+    // Live channels on /guarded/live/ID.ts, which answers 403 unless the request carries all
+    // three guard headers below. The list names them in each form real lists use (one form or a
+    // mix per channel); its last channel names none and never plays.
+    QByteArray guardedM3u() const;
+    static constexpr const char *guardUserAgent = "TarvikCheck/1.0 (guarded)";
+    static constexpr const char *guardReferer = "https://portal.example/watch";
+    static constexpr const char *guardTokenHeader = "x-stream-token";
+    static constexpr const char *guardToken = "t-1";
 
     bool hasChannel(const QString &id) const;
     bool hasMovie(const QString &id) const;
