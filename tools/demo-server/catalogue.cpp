@@ -621,6 +621,26 @@ QByteArray Catalogue::plainM3u(int count, bool withTvg, bool crlf) const
     return out;
 }
 
+QByteArray Catalogue::guardedM3u() const
+{
+    const QByteArray agent = guardUserAgent, referer = guardReferer, token = guardToken;
+    auto address = [&](int i) { return (m_baseUrl + QStringLiteral("guarded/live/%1.ts").arg(channel(i).id)).toUtf8(); };
+    auto title = [&](int i) { return channel(i).name.toUtf8(); };
+    QByteArray out = "#EXTM3U\n";
+    // Player options, one per line, and the rest as a JSON object.
+    out += "#EXTINF:-1 tvg-id=\"guarded.0\" group-title=\"Guarded\"," + title(0) + "\n#EXTVLCOPT:http-user-agent=" + agent
+        + "\n#EXTVLCOPT:http-referrer=" + referer + "\n#EXTHTTP:{\"X-Stream-Token\":\"" + token + "\"}\n" + address(0) + "\n";
+    // All three after the address, percent-encoded and quoted.
+    out += "#EXTINF:-1 group-title=\"Guarded\"," + title(1) + "\n" + address(1) + "|User-Agent="
+        + agent.toPercentEncoding() + "&Referer=\"" + referer + "\"&X-Stream-Token=" + token + "\n";
+    // Attributes of the entry line, and a stream property; a wrong agent that the line after wins over.
+    out += "#EXTINF:-1 user-agent=\"Wrong/0\" http-referrer=\"" + referer + "\" group-title=\"Guarded\"," + title(2)
+        + "\n#KODIPROP:inputstream.adaptive.stream_headers=User-Agent=" + agent.toPercentEncoding()
+        + "&X-Stream-Token=" + token + "\n" + address(2) + "\n";
+    out += "#EXTINF:-1 group-title=\"Guarded\"," + title(3) + "\n" + address(3) + "\n";
+    return out;
+}
+
 bool Catalogue::hasChannel(const QString &id) const
 {
     bool ok = false;

@@ -44,6 +44,15 @@ public:
     // The XMLTV guide of the plain playlists' channels: a week back and two days ahead of now.
     QByteArray xmltvGuide(int count, qint64 nowEpoch) const;
 
+    // Live channels on /guarded/live/ID.ts, which answers 403 unless the request carries all
+    // three guard headers below. The list names them in each form real lists use (one form or a
+    // mix per channel); its last channel names none and never plays.
+    QByteArray guardedM3u() const;
+    static constexpr const char *guardUserAgent = "TarvikCheck/1.0 (guarded)";
+    static constexpr const char *guardReferer = "https://portal.example/watch";
+    static constexpr const char *guardTokenHeader = "x-stream-token";
+    static constexpr const char *guardToken = "t-1";
+
     bool hasChannel(const QString &id) const;
     bool hasMovie(const QString &id) const;
     bool hasEpisode(const QString &id) const;

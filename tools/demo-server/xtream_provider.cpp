@@ -105,6 +105,8 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
             build = [c, count] { return c->plainM3u(count, true, true); };
         else if (name == u"no-tvg.m3u")
             build = [c, count] { return c->plainM3u(count, false, false); };
+        else if (name == u"guarded.m3u")
+            build = [c] { return c->guardedM3u(); };
         if (!build) {
             reply(HttpResponse::error(404));
             return true;
@@ -139,6 +141,16 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
         }
         kind = parts[0];
         file = parts[3];
+    } else if (parts.size() == 3 && parts[0] == u"guarded" && parts[1] == u"live") {
+        // A provider that checks who asks: the player must send what the playlist names.
+        if (request.header("user-agent") != Catalogue::guardUserAgent
+            || request.header("referer") != Catalogue::guardReferer
+            || request.header(Catalogue::guardTokenHeader) != Catalogue::guardToken) {
+            reply(HttpResponse::error(403));
+            return true;
+        }
+        kind = parts[1];
+        file = parts[2];
     } else if (parts.size() == 3 && parts[0] == u"plain") {
         kind = parts[1];
         file = parts[2];

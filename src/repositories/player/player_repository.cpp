@@ -242,6 +242,21 @@ QString PlayerRepository::programUrl(const ChannelModel &channel, const ProgramM
     return getProgramPlayUrl(channel.id.toString(), *program);
 }
 
+QString PlayerRepository::channelHeaders(const ChannelModel &channel) const
+{
+    return AppValues::m3uMode ? channel.httpHeaders.toString() : QString();
+}
+
+QString PlayerRepository::movieHeaders(const ContentModel &movie) const
+{
+    return AppValues::m3uMode ? movie.httpHeaders.toString() : QString();
+}
+
+QString PlayerRepository::episodHeaders(const EpisodModel &episod) const
+{
+    return AppValues::m3uMode ? episod.httpHeaders.toString() : QString();
+}
+
 // --- preferences
 
 static QString coreValue(const char *key)

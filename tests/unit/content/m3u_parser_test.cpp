@@ -27,12 +27,14 @@ QStringList ids(const CategoryModelList &list)
 
 } // namespace
 
-TEST(M3uParser, PlaylistWithoutTvgAttributesGivesSixEmptyLists)
+TEST(M3uParser, PlaylistWithoutTvgAttributesIsParsedLikeAnyOther)
 {
     const M3uContents r = parse("#EXTM3U\n#EXTINF:-1,News\nhttp://h/live/1.ts\n");
     EXPECT_TRUE(r.ok);
-    EXPECT_TRUE(r.movies.isEmpty() && r.series.isEmpty() && r.channels.isEmpty());
-    EXPECT_TRUE(r.movieCategories.isEmpty() && r.seriesCategories.isEmpty() && r.channelCategories.isEmpty());
+    ASSERT_EQ(r.channels.size(), 1);
+    EXPECT_EQ(r.channels[0]->title.toString(), "News");
+    EXPECT_EQ(ids(r.channelCategories), (QStringList{"recent", "all", "favorites", "Uncategorized"}));
+    EXPECT_TRUE(r.movies.isEmpty() && r.series.isEmpty() && r.movieCategories.isEmpty());
 }
 
 TEST(M3uParser, ClassifiesByAddressInOrder)
@@ -66,16 +68,36 @@ TEST(M3uParser, SkippedEntriesKeepTheirPositionsAsIds)
     EXPECT_TRUE(r.series.isEmpty());
 }
 
-TEST(M3uParser, AddressIsTheSecondLineOrTheLastCandidate)
+TEST(M3uParser, AddressIsTheFirstLineThatIsNeitherEmptyNorADirective)
 {
-    const QByteArray text = "#EXTM3U\n"
-                            "#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\n#EXTGRP:x\nhttp://h/live/old.ts\nhttps://h/live/new.ts\n"
-                            "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\r\nhttp://h/live/b.ts\r\n";
-    const M3uContents r = parse(text);
-    ASSERT_EQ(r.channels.size(), 2);
-    EXPECT_EQ(r.channels[0]->m3uUrl.toString(), "https://h/live/new.ts");
-    // Lines are not trimmed: with CR line ends the address keeps its carriage return.
-    EXPECT_EQ(r.channels[1]->m3uUrl.toString(), "http://h/live/b.ts\r");
+    struct Row {
+        const char *lines; // after "#EXTINF:-1,A\n"
+        const char *address; // nullptr: the entry is skipped
+    };
+    const Row rows[] = {
+        {"http://h/live/1.ts\n", "http://h/live/1.ts"},
+        {"http://h/live/1.ts \r\n", "http://h/live/1.ts"},
+        {"#EXTVLCOPT:http-referrer=https://r.example/\nhttp://h/live/1.ts\n", "http://h/live/1.ts"},
+        {"\n \t\n#EXTGRP:x\r\n\nHTTPS://h/live/1.ts\nhttp://h/live/2.ts\n", "HTTPS://h/live/1.ts"},
+        {"\xEF\xBB\xBFrtmp://h/app/stream\n", "rtmp://h/app/stream"},
+        {"udp://@239.0.0.1:1234", "udp://@239.0.0.1:1234"}, // the text's last line
+        {"http://h/live/1.ts|User-Agent=x\n", "http://h/live/1.ts"},
+        {"ftp://h/x.ts\nhttp://h/live/1.ts\n", nullptr}, // the first address decides
+        {"not an address\n", nullptr},
+        {"javascript:alert(1)\n", nullptr},
+        {"#EXTVLCOPT:http-user-agent=https://not.an.address/\n", nullptr},
+        {"", nullptr},
+    };
+    for (const Row &row : rows) {
+        const QByteArray text = QByteArray("#EXTM3U\n#EXTINF:-1,A\n") + row.lines;
+        const M3uContents r = parse(text);
+        if (!row.address) {
+            EXPECT_TRUE(r.channels.isEmpty() && r.movies.isEmpty()) << row.lines;
+            continue;
+        }
+        ASSERT_EQ(r.channels.size(), 1) << row.lines;
+        EXPECT_EQ(r.channels[0]->m3uUrl.toString(), QString::fromUtf8(row.address)) << row.lines;
+    }
 }
 
 TEST(M3uParser, CategoriesPerKindAndSyntheticOnlyForNonEmptyLists)
@@ -236,7 +258,7 @@ TEST(M3uParser, RecordsOutliveTheCallersBuffer)
     EXPECT_EQ(kept->m3uUrl.toString(), "http://h/live/1.ts");
 }
 
-TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpression)
+TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpressionAndTheNameFallsBackToTheTitle)
 {
     const QByteArray lines[] = {
         R"(-1 tvg-name="A" tvg-logo="L" group-title="G",Title)",
@@ -246,16 +268,25 @@ TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpression)
         R"(-1 tvg-name="" group-title="" tvg-logo="unclosed)",
         R"(-1 tvg-name=A tvg-logo= "x" group-title="News, "Local"")",
         R"(-1 ,tvg-name="after the comma")",
+        R"(-1 tvg-name="" group-title="A, B",  Real = Title  )",
+        R"(-1 tvg-id="x" tvg-logo="L",)",
+        R"(-1 group-title="unclosed, Title)",
+        R"(-1 tvg-name=A,B,C)",
         R"(-1 tvg-name="very long name with many words to cross several blocks of sixteen bytes" tvg-logo="http://logo.example/a/b/c/d/e/f.png" group-title="Group name, with comma")",
     };
     const QRegularExpression name(QStringLiteral("tvg-name=\"([^\"]*)\""));
     const QRegularExpression logo(QStringLiteral("tvg-logo=\"([^\"]*)\""));
     const QRegularExpression group(QStringLiteral("group-title=\"([^\"]*)\""));
+    // Without a tvg-name, the title after the first comma outside quotes.
+    const QRegularExpression afterComma(QStringLiteral("^(?:[^\",]|\"[^\"]*\")*,(.*)$"));
     for (const QByteArray &line : lines) {
         const M3uContents r = parse("#EXTM3U\n#EXTINF:" + line + "\nhttp://h/live/1.ts\n");
         ASSERT_EQ(r.channels.size(), 1) << line.constData();
         const QString text = QString::fromUtf8(line);
-        const QString n = name.match(text).captured(1).remove('='); // channel titles drop "="
+        QString n = name.match(text).captured(1);
+        if (n.isEmpty())
+            n = afterComma.match(text).captured(1).trimmed();
+        n.remove('='); // channel titles drop "="
         QString g = group.match(text).captured(1);
         g = g.isEmpty() ? QStringLiteral("Uncategorized") : g.left(g.indexOf(',') < 0 ? g.size() : g.indexOf(','));
         EXPECT_EQ(r.channels[0]->title.toString(), n.isEmpty() ? QStringLiteral("Unknown") : n) << line.constData();
