@@ -1,4 +1,6 @@
 // tarvik-inspect playlist FILE|URL [--summary]: prints what the player makes of an M3U playlist.
+// tarvik-inspect guide FILE|URL [--playlist FILE]: the same for an XMLTV guide (guide_command.h).
+#include "guide_command.h"
 #include "repositories/content/m3u_inspection.h"
 #include "shared/net/http_client.h"
 
@@ -18,6 +20,7 @@ constexpr qint64 maxPlaylistBytes = 512ll * 1024 * 1024;
 int usage()
 {
     std::fputs("usage: tarvik-inspect playlist FILE|URL [--summary]\n"
+               "       tarvik-inspect guide FILE|URL [--playlist FILE]\n"
                "Prints one JSON object per entry the player lists (id, kind, name, category, logo,\n"
                "address, headers, tvg-id and catch-up attributes), then a summary: counts per kind,\n"
                "entries left out and why, request headers refused and why. --summary prints only\n"
@@ -53,6 +56,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("guide")) {
+        HttpClient::setDefaultUserAgent(QStringLiteral("Tarvik Player"));
+        return inspectGuide(args.mid(1));
+    }
     const bool summaryOnly = args.removeAll(QStringLiteral("--summary")) > 0;
     if (args.size() != 2 || args[0] != QLatin1String("playlist"))
         return usage();

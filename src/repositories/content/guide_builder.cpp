@@ -13,81 +13,23 @@ using namespace GuideFormat;
 namespace {
 
 constexpr qsizetype kChunk = 1024 * 1024;
-// 32 bytes each until the cache is written: about 80 MB at most, whatever the guide holds.
-constexpr size_t kMaxKept = 2500000;
+// 40 bytes each until the cache is written: about 80 MB at most, whatever the guide holds.
+constexpr size_t kMaxKept = 2000000;
 constexpr int kFields = 5;
 
-void putU32(QByteArray &out, quint32 v)
-{
-    out.append(reinterpret_cast<const char *>(&v), sizeof v);
-}
-
-// Buffered sequential writes into one region of the cache file.
-class RegionWriter
-{
-public:
-    RegionWriter(const QString &path, qint64 at) : m_file(path)
-    {
-        m_ok = m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && m_file.seek(at);
-    }
-    void write(const void *data, qsizetype size)
-    {
-        m_buffer.append(static_cast<const char *>(data), size);
-        if (m_buffer.size() >= kChunk)
-            flush();
-    }
-    bool flush()
-    {
-        if (m_ok && !m_buffer.isEmpty())
-            m_ok = m_file.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
-        return m_ok;
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QFile m_file;
-    QByteArray m_buffer;
-    bool m_ok = false;
-};
-
-// Reads spilled records; consecutive records come from one read-ahead window.
-class SpillReader
-{
-public:
-    explicit SpillReader(const QString &path) : m_file(path) { m_ok = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    QByteArrayView read(quint64 offset, quint32 size)
-    {
-        if (!m_ok)
-            return {};
-        if (offset >= m_start && offset + size <= m_start + quint64(m_window.size()))
-            return QByteArrayView(m_window.constData() + (offset - m_start), size);
-        const qint64 want = offset == m_lastEnd ? std::max<qint64>(size, kChunk) : qint64(size);
-        if (!m_file.seek(qint64(offset)))
-            return {};
-        m_window = m_file.read(want);
-        m_start = offset;
-        m_lastEnd = offset + size;
-        if (quint64(m_window.size()) < size)
-            return {};
-        return QByteArrayView(m_window.constData(), size);
-    }
-
-private:
-    QFile m_file;
-    QByteArray m_window;
-    quint64 m_start = 0;
-    quint64 m_lastEnd = 0;
-    bool m_ok = false;
-};
+constexpr quint64 kMaxTextSize = std::numeric_limits<quint32>::max();
 
 } // namespace
 
-GuideBuilder::GuideBuilder(GuideWanted wanted, qint64 windowStart, qint64 windowEnd, XmltvLimits limits)
+GuideBuilder::GuideBuilder(GuideWanted wanted, qint64 windowStart, qint64 windowEnd, XmltvLimits limits,
+    const QString &workDir)
     : m_wanted(std::move(wanted)), m_windowStart(windowStart), m_windowEnd(windowEnd), m_limits(limits)
 {
-    m_spill.setFileTemplate(QDir::tempPath() + QStringLiteral("/tarvik-guide-XXXXXX.spill"));
-    m_spillFailed = !m_spill.open();
+    const QString dir = workDir.isEmpty() ? QDir::tempPath() : workDir;
+    m_out.setFileTemplate(dir + QStringLiteral("/guide-XXXXXX.part"));
+    // The header is written last, when the counts are known.
+    const GuideFormat::Header placeholder{};
+    m_failed = !m_out.open() || m_out.write(reinterpret_cast<const char *>(&placeholder), sizeof placeholder) != sizeof placeholder;
 }
 
 GuideBuilder::~GuideBuilder() = default;
@@ -193,24 +135,26 @@ bool GuideBuilder::wantsProgrammesOf(QByteArrayView channelId)
         m_lastChannel = channelIndex(key, m_lastRawId);
     else
         m_lastChannel = -1;
-    return m_lastChannel >= 0 && m_entries.size() < kMaxKept && !m_spillFailed;
+    return m_lastChannel >= 0 && m_entries.size() < kMaxKept && !m_failed;
 }
 
-bool GuideBuilder::spill(const char *data, qsizetype size)
+void GuideBuilder::putText(QByteArrayView text)
 {
-    m_spillBuffer.append(data, size);
-    m_spillSize += quint64(size);
-    if (m_spillBuffer.size() >= kChunk) {
-        if (m_spill.write(m_spillBuffer) != m_spillBuffer.size())
-            m_spillFailed = true;
-        m_spillBuffer.clear();
-    }
-    return !m_spillFailed;
+    m_textBuffer.append(text.data(), text.size());
+    m_textSize += quint64(text.size());
+}
+
+bool GuideBuilder::flushTexts()
+{
+    if (!m_failed && !m_textBuffer.isEmpty() && m_out.write(m_textBuffer) != m_textBuffer.size())
+        m_failed = true;
+    m_textBuffer.truncate(0);
+    return !m_failed;
 }
 
 void GuideBuilder::programme(XmltvProgramme &p)
 {
-    if (m_lastChannel < 0 || m_spillFailed || m_entries.size() >= kMaxKept)
+    if (m_lastChannel < 0 || m_failed || m_entries.size() >= kMaxKept)
         return;
     qint64 stop = p.stop && *p.stop > p.start ? *p.stop : noStop;
     // A programme a little past the window still ends the one before it when that has no stop;
@@ -220,31 +164,27 @@ void GuideBuilder::programme(XmltvProgramme &p)
         return;
     if (stop == noStop && p.start < m_windowStart - margin)
         return;
-    m_record.clear();
     const QByteArray *fields[kFields] = {&p.title, &p.subTitle, &p.desc, &p.category, &p.episodeNum};
-    for (const QByteArray *f : fields)
-        putU32(m_record, quint32(f->size()));
-    for (const QByteArray *f : fields)
-        m_record.append(*f);
-    const quint64 offset = m_spillSize;
-    if (!spill(m_record.constData(), m_record.size()))
+    Entry entry{p.start, stop, quint32(m_textSize), quint32(m_lastChannel), quint32(m_entries.size()), {}};
+    quint64 total = 0;
+    for (int f = 0; f < kFields; ++f) {
+        // The reader caps every text far below this.
+        entry.sizes[f] = quint16(std::min<qsizetype>(fields[f]->size(), 65535));
+        total += entry.sizes[f];
+    }
+    if (m_textSize + total > kMaxTextSize - 65536 * 64)
         return;
-    m_entries.push_back(Entry{p.start, stop, offset, quint32(m_lastChannel), quint32(m_record.size()),
-        quint32(m_entries.size())});
+    for (int f = 0; f < kFields; ++f)
+        putText(QByteArrayView(fields[f]->constData(), entry.sizes[f]));
+    if (m_textBuffer.size() >= kChunk && !flushTexts())
+        return;
+    m_entries.push_back(entry);
 }
 
 bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprint)
 {
-    if (m_spillFailed)
+    if (m_failed)
         return false;
-    if (!m_spillBuffer.isEmpty()) {
-        if (m_spill.write(m_spillBuffer) != m_spillBuffer.size())
-            return false;
-        m_spillBuffer.clear();
-    }
-    if (!m_spill.flush())
-        return false;
-
     // Per channel, by start; ties in reading order.
     std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
         if (a.channel != b.channel)
@@ -253,8 +193,9 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
             return a.start < b.start;
         return a.seq < b.seq;
     });
-    constexpr quint32 dropped = std::numeric_limits<quint32>::max();
-    std::vector<quint32> firstOf(m_channels.size() + 1, 0);
+    std::vector<bool> keep(m_entries.size(), false);
+    std::vector<quint32> firstOf(m_channels.size(), 0);
+    std::vector<quint32> countOf(m_channels.size(), 0);
     std::vector<size_t> order;
     size_t begin = 0;
     quint32 kept = 0;
@@ -264,6 +205,7 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
         while (end < m_entries.size() && m_entries[end].channel == channel)
             ++end;
         // A programme without a stop ends where the next one starts.
+        order.clear();
         for (size_t i = begin; i < end; ++i) {
             Entry &e = m_entries[i];
             if (e.stop == noStop) {
@@ -273,55 +215,44 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
                 if (j < end)
                     e.stop = m_entries[j].start;
             }
-            if (e.stop == noStop || e.stop <= e.start || e.stop <= m_windowStart || e.start >= m_windowEnd)
-                e.size = dropped;
-        }
-        // Of overlapping programmes the one read first stays.
-        order.clear();
-        for (size_t i = begin; i < end; ++i) {
-            if (m_entries[i].size != dropped)
+            if (e.stop != noStop && e.stop > e.start && e.stop > m_windowStart && e.start < m_windowEnd)
                 order.push_back(i);
         }
+        // Of overlapping programmes the one read first stays.
         std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return m_entries[a].seq < m_entries[b].seq; });
         std::map<qint64, qint64> accepted;
         for (size_t i : order) {
-            Entry &e = m_entries[i];
+            const Entry &e = m_entries[i];
             auto after = accepted.lower_bound(e.start);
             const bool overlapsAfter = after != accepted.end() && after->first < e.stop;
             const bool overlapsBefore = after != accepted.begin() && std::prev(after)->second > e.start;
-            if (overlapsAfter || overlapsBefore)
-                e.size = dropped;
-            else
+            if (!overlapsAfter && !overlapsBefore) {
                 accepted.emplace(e.start, e.stop);
+                keep[i] = true;
+            }
         }
         firstOf[channel] = kept;
+        countOf[channel] = quint32(accepted.size());
         kept += quint32(accepted.size());
         begin = end;
     }
 
-    // Small texts first: channel ids, names, icons and the lookup keys.
-    QByteArray smallTexts;
-    const auto addText = [&smallTexts](QByteArrayView t) {
-        Text out{quint32(smallTexts.size()), quint32(t.size())};
-        smallTexts.append(t.data(), t.size());
+    // Channel texts and lookup keys after the programmes' texts.
+    const auto addText = [this](QByteArrayView t) {
+        const Text out{quint32(m_textSize), quint32(t.size())};
+        putText(t);
         return out;
     };
     std::vector<GuideFormat::Channel> channels(m_channels.size());
-    std::vector<Key> keys;
     std::vector<std::pair<Key, QByteArray>> keyTexts;
-    std::vector<quint32> counts(m_channels.size(), 0);
-    for (const Entry &e : m_entries) {
-        if (e.size != dropped)
-            ++counts[e.channel];
-    }
     for (size_t c = 0; c < m_channels.size(); ++c) {
         const Channel &ch = m_channels[c];
         GuideFormat::Channel &out = channels[c];
         out.id = addText(ch.id);
         out.name = addText(ch.names.isEmpty() ? QByteArrayView(ch.id) : QByteArrayView(ch.names.first()));
         out.icon = addText(ch.icon);
-        out.firstProgramme = counts[c] ? firstOf[c] : 0;
-        out.programmeCount = counts[c];
+        out.firstProgramme = firstOf[c];
+        out.programmeCount = countOf[c];
         keyTexts.push_back({Key{IdKey, quint32(c), {}}, GuideMatch::idKey(ch.id)});
         for (const QByteArray &name : ch.names) {
             QByteArray key = GuideMatch::nameKey(name);
@@ -334,11 +265,37 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
             return a.first.kind < b.first.kind;
         return keyLess(a.second, b.second);
     });
+    std::vector<Key> keys;
     keys.reserve(keyTexts.size());
     for (auto &[key, text] : keyTexts) {
         key.text = addText(text);
         keys.push_back(key);
     }
+    if (m_textSize > kMaxTextSize)
+        return false;
+    const qint64 textEnd = qint64(sizeof(Header)) + qint64(m_textSize);
+    m_textBuffer.append(QByteArray(tablesOffset(quint32(m_textSize)) - textEnd, '\0'));
+    m_textBuffer.append(reinterpret_cast<const char *>(channels.data()), qsizetype(channels.size() * sizeof(GuideFormat::Channel)));
+    m_textBuffer.append(reinterpret_cast<const char *>(keys.data()), qsizetype(keys.size() * sizeof(Key)));
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (!keep[i])
+            continue;
+        const Entry &e = m_entries[i];
+        GuideFormat::Programme out{};
+        out.start = e.start;
+        out.stop = e.stop;
+        Text *targets[kFields] = {&out.title, &out.subTitle, &out.desc, &out.category, &out.episodeNum};
+        quint32 at = e.offset;
+        for (int f = 0; f < kFields; ++f) {
+            *targets[f] = Text{at, e.sizes[f]};
+            at += e.sizes[f];
+        }
+        m_textBuffer.append(reinterpret_cast<const char *>(&out), sizeof out);
+        if (m_textBuffer.size() >= kChunk && !flushTexts())
+            return false;
+    }
+    if (!flushTexts())
+        return false;
 
     Header header{};
     std::memcpy(header.magic, magic, sizeof magic);
@@ -349,47 +306,18 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
     header.channelCount = quint32(channels.size());
     header.keyCount = quint32(keys.size());
     header.programmeCount = kept;
+    header.textSize = quint32(m_textSize);
     header.fingerprint = fingerprint;
-    const qint64 textsAt = qint64(sizeof header) + qint64(channels.size() * sizeof(GuideFormat::Channel))
-        + qint64(keys.size() * sizeof(Key)) + qint64(kept) * qint64(sizeof(GuideFormat::Programme));
-
-    {
-        QFile create(path);
-        if (!create.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+    if (!m_out.seek(0) || m_out.write(reinterpret_cast<const char *>(&header), sizeof header) != sizeof header
+        || !m_out.flush()) {
+        m_failed = true;
+        return false;
     }
-    RegionWriter tables(path, 0);
-    RegionWriter texts(path, textsAt);
-    tables.write(&header, sizeof header);
-    tables.write(channels.data(), qsizetype(channels.size() * sizeof(GuideFormat::Channel)));
-    tables.write(keys.data(), qsizetype(keys.size() * sizeof(Key)));
-    texts.write(smallTexts.constData(), smallTexts.size());
-    quint64 textSize = quint64(smallTexts.size());
-    smallTexts = QByteArray();
-
-    SpillReader spillReader(m_spill.fileName());
-    for (const Entry &e : m_entries) {
-        if (e.size == dropped)
-            continue;
-        GuideFormat::Programme out{};
-        out.start = e.start;
-        out.stop = e.stop;
-        const QByteArrayView record = spillReader.read(e.offset, e.size);
-        Text *targets[kFields] = {&out.title, &out.subTitle, &out.desc, &out.category, &out.episodeNum};
-        if (record.size() >= qsizetype(kFields * sizeof(quint32))) {
-            qsizetype at = kFields * sizeof(quint32);
-            for (int f = 0; f < kFields; ++f) {
-                quint32 size;
-                std::memcpy(&size, record.data() + f * sizeof(quint32), sizeof size);
-                if (at + qsizetype(size) > record.size() || textSize + size > std::numeric_limits<quint32>::max())
-                    break;
-                *targets[f] = Text{quint32(textSize), size};
-                texts.write(record.data() + at, size);
-                textSize += size;
-                at += size;
-            }
-        }
-        tables.write(&out, sizeof out);
-    }
-    return tables.flush() && texts.flush() && tables.ok() && texts.ok();
+    m_failed = true; // written once; the file is gone after the move
+    QFile::remove(path);
+    if (!m_out.rename(path))
+        return false;
+    m_out.setAutoRemove(false);
+    m_out.close();
+    return true;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <limits>
+
 #include <memory>
 #include <vector>
 
@@ -26,14 +28,16 @@ struct GuideSourceReport {
 };
 
 // Collects the wanted channels and programmes of one or more guide files (merged in order) and
-// writes the compact cache. Programme texts wait in a temporary file, not in memory; memory
-// holds 40 bytes per kept programme until the cache is written.
+// writes the compact cache. Programme texts go straight into the cache file being made (in
+// workDir), not into memory; memory holds 40 bytes per kept programme until the tables are
+// written.
 // Threading: one thread at a time (a worker); the reader and this builder share it.
 class GuideBuilder : public XmltvSink
 {
 public:
     // Programmes are kept when they end after windowStart and start before windowEnd.
-    GuideBuilder(GuideWanted wanted, qint64 windowStart, qint64 windowEnd, XmltvLimits limits = {});
+    GuideBuilder(GuideWanted wanted, qint64 windowStart, qint64 windowEnd, XmltvLimits limits = {},
+        const QString &workDir = QString());
     ~GuideBuilder() override;
 
     // Reads one guide file from `device` to its end; the usual way for files.
@@ -43,7 +47,8 @@ public:
     bool feed(QByteArrayView bytes); // false once the reader stopped (the rest may be dropped)
     GuideSourceReport endSource(bool complete);
 
-    // Writes the cache to `path`: true when written. Channels are those kept, with their
+    // Finishes the cache and moves it to `path` (replacing nothing: the caller swaps files);
+    // true when written. Only once. Channels are those kept, with their
     // programmes by start; programmes without a stop end at the channel's next start (the last
     // of them is dropped), and of overlapping programmes the one read first stays.
     bool write(const QString &path, qint64 savedAt, quint64 fingerprint);
@@ -66,16 +71,17 @@ private:
     };
     struct Entry {
         qint64 start;
-        qint64 stop; // noStop when the guide gave none
-        quint64 offset; // of its texts in the spill file
+        qint64 stop;    // noStop when the guide gave none
+        quint32 offset; // of its texts in the text area: title, sub-title, desc, category, episode
         quint32 channel;
-        quint32 size;   // of its texts in the spill file
         quint32 seq;    // reading order
+        quint16 sizes[5];
     };
     static constexpr qint64 noStop = std::numeric_limits<qint64>::min();
 
     int channelIndex(const QByteArray &idKey, const QByteArray &rawId);
-    bool spill(const char *data, qsizetype size);
+    void putText(QByteArrayView text);
+    bool flushTexts();
 
     GuideWanted m_wanted;
     qint64 m_windowStart;
@@ -90,9 +96,8 @@ private:
     int m_lastChannel = -1;
 
     std::vector<Entry> m_entries;
-    QTemporaryFile m_spill;
-    QByteArray m_spillBuffer;
-    quint64 m_spillSize = 0;
-    bool m_spillFailed = false;
-    QByteArray m_record;
+    QTemporaryFile m_out;     // the cache being made
+    QByteArray m_textBuffer;  // texts on their way into it
+    quint64 m_textSize = 0;
+    bool m_failed = false;
 };

@@ -23,22 +23,23 @@ std::shared_ptr<const GuideStore> GuideStore::open(const QString &path)
     std::memcpy(&header, data, sizeof header);
     if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version)
         return nullptr;
-    const qint64 tables = qint64(sizeof(Header)) + qint64(header.channelCount) * qint64(sizeof(Channel))
-        + qint64(header.keyCount) * qint64(sizeof(Key)) + qint64(header.programmeCount) * qint64(sizeof(GuideFormat::Programme));
-    if (tables > size)
+    const qint64 tablesAt = tablesOffset(header.textSize);
+    const qint64 end = tablesAt + qint64(header.channelCount) * qint64(sizeof(Channel))
+        + qint64(header.keyCount) * qint64(sizeof(Key))
+        + qint64(header.programmeCount) * qint64(sizeof(GuideFormat::Programme));
+    if (end > size)
         return nullptr;
     store->m_data = data;
     store->m_size = size;
     store->m_header = header;
-    const uchar *p = data + sizeof(Header);
+    store->m_texts = reinterpret_cast<const char *>(data + sizeof(Header));
+    store->m_textSize = header.textSize;
+    const uchar *p = data + tablesAt;
     store->m_channels = reinterpret_cast<const Channel *>(p);
     p += qint64(header.channelCount) * qint64(sizeof(Channel));
     store->m_keys = reinterpret_cast<const Key *>(p);
     p += qint64(header.keyCount) * qint64(sizeof(Key));
     store->m_programmes = reinterpret_cast<const GuideFormat::Programme *>(p);
-    p += qint64(header.programmeCount) * qint64(sizeof(GuideFormat::Programme));
-    store->m_texts = reinterpret_cast<const char *>(p);
-    store->m_textSize = size - tables;
     return store;
 }
 

@@ -14,13 +14,14 @@
 // with a fresh cache opens it without parsing anything.
 //
 // Layout, little-endian: a 64-byte header ("TVGCACHE", version, saved-at time, the window kept,
-// counts, the sources' fingerprint), then the channel table, the key table (id and name keys
-// sorted, for binary search), the programme table (per channel, by start) and the texts (UTF-8).
-// Every offset is checked against the file before use: a damaged file reads as missing or
-// shows empty texts, never reads outside the mapping.
+// counts, the size of the text area, the sources' fingerprint), the texts (UTF-8, written as the
+// guide is read), then, 8-aligned, the channel table, the key table (id and name keys sorted,
+// for binary search) and the programme table (per channel, by start). Every offset is checked
+// against the file before use: a damaged file reads as missing or shows empty texts, never reads
+// outside the mapping.
 namespace GuideFormat {
 inline constexpr char magic[8] = {'T', 'V', 'G', 'C', 'A', 'C', 'H', 'E'};
-inline constexpr quint32 version = 1;
+inline constexpr quint32 version = 2;
 
 struct Header {
     char magic[8];
@@ -32,9 +33,15 @@ struct Header {
     quint32 channelCount;
     quint32 keyCount;
     quint32 programmeCount;
-    quint32 reserved2;
+    quint32 textSize;    // the text area follows the header
     quint64 fingerprint; // of the sources and the playlist's channels it was made for
 };
+
+// Where the tables start: after the texts, 8-aligned.
+inline qint64 tablesOffset(quint32 textSize)
+{
+    return (qint64(sizeof(Header)) + qint64(textSize) + 7) / 8 * 8;
+}
 static_assert(sizeof(Header) == 64);
 
 struct Text {

@@ -182,6 +182,8 @@ void XmltvReader::stop(const QString &fault)
     m_stopped = true;
     m_fault = fault;
     m_buffer = QByteArray();
+    m_data = nullptr;
+    m_size = 0;
     m_pos = 0;
 }
 
@@ -277,12 +279,30 @@ void XmltvReader::feedXml(const char *data, qsizetype size)
             return;
         }
     }
-    if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
+    if (m_pos >= m_buffer.size()) {
+        // Nothing pending: parse the bytes where they are and keep only an unfinished tail.
+        m_data = data;
+        m_size = size;
         m_pos = 0;
+        parse(false);
+        if (m_stopped)
+            return;
+        m_buffer.truncate(0);
+        m_buffer.append(data + m_pos, size - m_pos);
+    } else {
+        m_buffer.remove(0, m_pos);
+        m_buffer.append(data, size);
+        m_data = m_buffer.constData();
+        m_size = m_buffer.size();
+        m_pos = 0;
+        parse(false);
+        if (m_stopped)
+            return;
+        m_buffer.remove(0, m_pos);
     }
-    m_buffer.append(data, size);
-    parse(false);
+    m_pos = 0;
+    m_data = m_buffer.constData();
+    m_size = m_buffer.size();
 }
 
 void XmltvReader::finish()
@@ -297,6 +317,8 @@ void XmltvReader::finish()
         stop(QStringLiteral("the compressed file is cut off"));
         return;
     }
+    m_data = m_buffer.constData();
+    m_size = m_buffer.size();
     parse(true);
     if (m_stopped)
         return;
@@ -311,8 +333,8 @@ void XmltvReader::finish()
 void XmltvReader::parse(bool atEnd)
 {
     while (!m_stopped) {
-        const char *b = m_buffer.constData();
-        const qsizetype size = m_buffer.size();
+        const char *b = m_data;
+        const qsizetype size = m_size;
         if (m_skip != Skip::None) {
             const QByteArrayView terminator = m_skip == Skip::Comment ? QByteArrayView("-->")
                 : m_skip == Skip::CData                               ? QByteArrayView("]]>")
@@ -357,8 +379,8 @@ void XmltvReader::parse(bool atEnd)
 
 bool XmltvReader::markup(bool atEnd)
 {
-    const char *b = m_buffer.constData();
-    const qsizetype size = m_buffer.size();
+    const char *b = m_data;
+    const qsizetype size = m_size;
     const qsizetype avail = size - m_pos;
     const QByteArrayView rest(b + m_pos, avail);
     if (avail < 9 && !atEnd && QByteArrayView("<![CDATA[").startsWith(rest.first(std::min<qsizetype>(avail, 9))))
@@ -522,7 +544,7 @@ void XmltvReader::startElement(QByteArrayView name, const char *attrs, const cha
             if (m_wanted) {
                 for (QByteArray *f : {&m_programme.title, &m_programme.subTitle, &m_programme.desc,
                          &m_programme.category, &m_programme.episodeNum})
-                    f->clear();
+                    f->truncate(0);
                 std::fill(std::begin(m_fieldDone), std::end(m_fieldDone), false);
             }
         }
@@ -530,7 +552,7 @@ void XmltvReader::startElement(QByteArrayView name, const char *attrs, const cha
         if (m_item == Item::Channel) {
             if (name == "display-name") {
                 m_field = Field::DisplayName;
-                m_name.clear();
+                m_name.truncate(0);
             } else if (name == "icon" && m_channel.icon.isEmpty()) {
                 m_channel.icon = attributeText(attrs, end, "src").trimmed();
                 capUtf8(m_channel.icon, m_limits.maxTitleBytes);
@@ -645,8 +667,11 @@ void XmltvReader::finishField()
     if (m_latin1)
         *out = QString::fromLatin1(*out).toUtf8();
     const QByteArrayView kept = trimmed(*out);
-    if (kept.size() != out->size())
-        *out = kept.toByteArray();
+    if (kept.size() != out->size()) {
+        const qsizetype lead = kept.data() - out->constData();
+        out->truncate(lead + kept.size());
+        out->remove(0, lead);
+    }
     capUtf8(*out, f == Field::Desc ? m_limits.maxDescBytes : m_limits.maxTitleBytes);
     m_fieldDone[int(f)] = true;
     if (f == Field::DisplayName && !out->isEmpty() && m_channel.names.size() < 16)

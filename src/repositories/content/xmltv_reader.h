@@ -102,6 +102,8 @@ private:
 
     // Unparsed XML: a tail of at most one tag (or a few bytes of text) between feeds.
     QByteArray m_buffer;
+    const char *m_data = nullptr; // what parse() reads: the buffer or the bytes just fed
+    qsizetype m_size = 0;
     qsizetype m_pos = 0;
     enum class Skip { None, Comment, CData, Pi } m_skip = Skip::None;
     bool m_sawRoot = false;
