@@ -383,6 +383,10 @@ bool XmltvReader::markup(bool atEnd)
     const qsizetype size = m_size;
     const qsizetype avail = size - m_pos;
     const QByteArrayView rest(b + m_pos, avail);
+    // Most markup is an element's tag: straight to it.
+    const bool special = avail < 2 || rest[1] == '!' || rest[1] == '?';
+    if (!special)
+        return elementTag(atEnd);
     if (avail < 9 && !atEnd && QByteArrayView("<![CDATA[").startsWith(rest.first(std::min<qsizetype>(avail, 9))))
         return false;
     if (rest.startsWith("<!--")) {
@@ -446,7 +450,16 @@ bool XmltvReader::markup(bool atEnd)
         m_pos += i + 1;
         return true;
     }
-    // An element's tag: '>' inside quoted attribute values does not end it.
+    return elementTag(atEnd);
+}
+
+bool XmltvReader::elementTag(bool atEnd)
+{
+    const char *b = m_data;
+    const qsizetype size = m_size;
+    const qsizetype avail = size - m_pos;
+    const QByteArrayView rest(b + m_pos, avail);
+    // '>' inside quoted attribute values does not end it.
     char quote = 0;
     qsizetype i = 1;
     for (; i < avail; ++i) {

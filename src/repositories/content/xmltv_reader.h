@@ -77,6 +77,7 @@ private:
     void feedXml(const char *data, qsizetype size);
     void parse(bool atEnd);
     bool markup(bool atEnd);
+    bool elementTag(bool atEnd);
     void tag(const char *begin, const char *end);
     void startElement(QByteArrayView name, const char *attrs, const char *end);
     void endElement(QByteArrayView name);
