@@ -481,7 +481,7 @@ QByteArray xmlText(const QString &text)
 
 QByteArray xmltvTime(qint64 epoch, int offsetMinutes)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::fromSecondsAheadOfUtc(offsetMinutes * 60));
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(epoch, QTimeZone(offsetMinutes * 60));
     const int a = std::abs(offsetMinutes);
     return t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
         + QStringLiteral(" %1%2%3").arg(offsetMinutes < 0 ? u'-' : u'+').arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')).toLatin1();

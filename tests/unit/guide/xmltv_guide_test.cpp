@@ -324,8 +324,9 @@ TEST(XmltvGuide, BadInputKeepsWhatWasReadAndSaysWhy)
     for (const auto &c : cases) {
         const Built built = build(c.bytes, everything(), 4096, c.limits);
         ASSERT_TRUE(built.store) << c.label;
-        if (c.kept >= 0)
+        if (c.kept >= 0) {
             EXPECT_EQ(built.store->programmeTotal(), c.kept) << c.label;
+        }
         EXPECT_TRUE(built.report.fault.contains(QLatin1String(c.fault))) << c.label << ": " << built.report.fault.toStdString();
     }
     // The bomb is small on disk and stopped long before it is all inflated.
