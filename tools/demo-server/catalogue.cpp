@@ -484,7 +484,8 @@ QByteArray xmltvTime(qint64 epoch, int offsetMinutes)
     const QDateTime t = QDateTime::fromSecsSinceEpoch(epoch, QTimeZone(offsetMinutes * 60));
     const int a = std::abs(offsetMinutes);
     return t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
-        + QStringLiteral(" %1%2%3").arg(offsetMinutes < 0 ? u'-' : u'+').arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')).toLatin1();
+        + (offsetMinutes < 0 ? " -" : " +")
+        + QStringLiteral("%1%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')).toLatin1();
 }
 
 } // namespace
