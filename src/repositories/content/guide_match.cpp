@@ -25,7 +25,14 @@ QByteArray idKey(QByteArrayView id)
 
 QByteArray idKey(QStringView id)
 {
-    return id.toString().toCaseFolded().toUtf8();
+    QByteArray key(id.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t c = id[i].unicode();
+        if (c >= 0x80)
+            return id.toString().toCaseFolded().toUtf8();
+        key[i] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
 }
 
 QByteArray nameKey(QStringView name)
