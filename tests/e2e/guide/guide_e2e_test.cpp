@@ -11,6 +11,7 @@
 #include "repositories/util/util_repository.h"
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_btn.h"
 #include "views/app/app_ui_delegate.h"
 #include "views/channels/catch_up_screen.h"
 #include "views/channels/channel_player.h"
@@ -18,6 +19,7 @@
 #include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
 #include "views/reply/reply_screen.h"
+#include "views/widgets/player_control_bar.h"
 
 #include <QApplication>
 #include <QCursor>
