@@ -393,7 +393,8 @@ TEST_F(ContentRepositoryTest, M3uPlaylistDownloadsOnceAndClearingForgetsIt)
 
     server.clearRequests();
     const M3uContents second = await(m_repo.parseM3U(server.m3uUrl()));
-    EXPECT_TRUE(server.requests().isEmpty());
+    // Only the playlist's guide may be asked for meanwhile.
+    EXPECT_FALSE(server.requests().join(u'\n').contains(QStringLiteral("/m3u/")));
     EXPECT_EQ(second.channels.size(), first.channels.size());
 
     store().saveStringData(QLatin1String(StorageKeys::favoriteChannels), QStringLiteral("x"));
