@@ -83,7 +83,7 @@ EntryKind classify(std::string_view address)
     return series ? EntryKind::Episode : EntryKind::Channel;
 }
 
-bool endsWithKey(const char *begin, const char *eq, std::string_view key)
+[[gnu::always_inline]] inline bool endsWithKey(const char *begin, const char *eq, std::string_view key)
 {
     return size_t(eq - begin) >= key.size() && std::memcmp(eq - key.size(), key.data(), key.size()) == 0;
 }
@@ -146,18 +146,19 @@ template <typename F>
     });
 }
 
-bool isBlank(char c)
+inline bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-// The key before "=" as a whole word (after a blank, a quote, a comma or the line's start).
-std::string_view wordBefore(const char *begin, const char *eq)
+// Whether key ends at eq as a whole word (after a blank, a quote, a comma, a colon or the line's
+// start).
+[[gnu::always_inline]] inline bool isKeyBefore(const char *begin, const char *eq, std::string_view key)
 {
-    const char *k = eq;
-    while (k > begin && !isBlank(k[-1]) && k[-1] != '"' && k[-1] != ',' && k[-1] != ':')
-        --k;
-    return std::string_view(k, size_t(eq - k));
+    if (!endsWithKey(begin, eq, key))
+        return false;
+    const char *k = eq - key.size();
+    return k == begin || isBlank(k[-1]) || k[-1] == '"' || k[-1] == ',' || k[-1] == ':';
 }
 
 // Attributes of an entry's first line. The name, logo and group are found as a plain search
@@ -165,33 +166,41 @@ std::string_view wordBefore(const char *begin, const char *eq)
 // whole words.
 enum Attribute { Name, Logo, Group, TvgId, CatchupType, CatchupDays, CatchupSource, UserAgent, Referrer, AttributeCount };
 
-int catchupAttribute(std::string_view key)
+// The attribute whose key ends at eq, or -1. Sorted by the key's last letter: most "=" end
+// keys that are none of these, and one comparison turns them away.
+[[gnu::always_inline]] inline int attributeOf(const char *begin, const char *eq)
 {
-    if (key == "catchup" || key == "catchup-type")
-        return CatchupType;
-    if (key == "catchup-days")
-        return CatchupDays;
-    if (key == "catchup-source")
-        return CatchupSource;
-    return -1;
-}
-
-int attributeOf(const char *begin, const char *eq)
-{
-    if (endsWithKey(begin, eq, "tvg-name"))
-        return Name;
-    if (endsWithKey(begin, eq, "tvg-logo"))
-        return Logo;
-    if (endsWithKey(begin, eq, "group-title"))
-        return Group;
-    const std::string_view key = wordBefore(begin, eq);
-    if (key == "tvg-id")
-        return TvgId;
-    if (key == "user-agent" || key == "http-user-agent")
-        return UserAgent;
-    if (key == "http-referrer" || key == "referrer" || key == "http-referer" || key == "referer")
-        return Referrer;
-    return catchupAttribute(key);
+    if (eq == begin)
+        return -1;
+    switch (eq[-1]) {
+    case 'e':
+        if (endsWithKey(begin, eq, "tvg-name"))
+            return Name;
+        if (endsWithKey(begin, eq, "group-title"))
+            return Group;
+        if (isKeyBefore(begin, eq, "catchup-type"))
+            return CatchupType;
+        if (isKeyBefore(begin, eq, "catchup-source"))
+            return CatchupSource;
+        return -1;
+    case 'o':
+        return endsWithKey(begin, eq, "tvg-logo") ? Logo : -1;
+    case 'd':
+        return isKeyBefore(begin, eq, "tvg-id") ? TvgId : -1;
+    case 'p':
+        return isKeyBefore(begin, eq, "catchup") ? CatchupType : -1;
+    case 's':
+        return isKeyBefore(begin, eq, "catchup-days") ? CatchupDays : -1;
+    case 't':
+        return isKeyBefore(begin, eq, "user-agent") || isKeyBefore(begin, eq, "http-user-agent") ? UserAgent : -1;
+    case 'r':
+        return isKeyBefore(begin, eq, "referrer") || isKeyBefore(begin, eq, "referer")
+                || isKeyBefore(begin, eq, "http-referrer") || isKeyBefore(begin, eq, "http-referer")
+            ? Referrer
+            : -1;
+    default:
+        return -1;
+    }
 }
 
 struct Attributes {
@@ -245,7 +254,7 @@ bool equalsNoCase(std::string_view a, std::string_view lowerB)
     return true;
 }
 
-std::string_view trimmed(std::string_view text)
+inline std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
@@ -256,12 +265,12 @@ std::string_view trimmed(std::string_view text)
 
 // A line without the byte order marks and blanks in front and the carriage return and blanks
 // at its end.
-std::string_view trimmedLine(std::string_view line)
+inline std::string_view trimmedLine(std::string_view line)
 {
-    for (;;) {
+    while (!line.empty() && (isBlank(line.front()) || line.front() == '\xEF')) {
         if (startsWith(line, "\xEF\xBB\xBF"))
             line.remove_prefix(3);
-        else if (!line.empty() && isBlank(line.front()))
+        else if (isBlank(line.front()))
             line.remove_prefix(1);
         else
             break;
@@ -279,12 +288,22 @@ std::string_view unquoted(std::string_view text)
 // The schemes the engine may play from a playlist.
 bool isPlayableAddress(std::string_view address)
 {
-    const size_t colon = address.find(':');
-    if (colon == std::string_view::npos)
+    if (startsWith(address, "http://") || startsWith(address, "https://"))
+        return true;
+    // The scheme, lower-cased, from the few letters before the first ":".
+    char scheme[6];
+    size_t n = 0;
+    for (; n < address.size() && address[n] != ':'; ++n) {
+        if (n == sizeof scheme)
+            return false;
+        const char c = address[n];
+        scheme[n] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    if (n == address.size())
         return false;
-    const std::string_view scheme = address.substr(0, colon);
+    const std::string_view name(scheme, n);
     for (std::string_view allowed : {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms", "mmsh", "srt"}) {
-        if (equalsNoCase(scheme, allowed))
+        if (name == allowed)
             return true;
     }
     return false;
@@ -387,10 +406,8 @@ PlaylistHeader readHeader(std::string_view head)
     std::string_view line = head.substr(at);
     line = line.substr(0, line.find('\n'));
     const char *const begin = line.data();
-    std::string_view *catchup[] = {&h.catchupType, &h.catchupDays, &h.catchupSource};
     forEachAttribute(line, [&](const char *eq, std::string_view value) {
-        const std::string_view key = wordBefore(begin, eq);
-        if (key == "url-tvg" || key == "x-tvg-url" || key == "tvg-url") {
+        if (isKeyBefore(begin, eq, "url-tvg") || isKeyBefore(begin, eq, "x-tvg-url") || isKeyBefore(begin, eq, "tvg-url")) {
             for (const QString &part : QString::fromUtf8(value.data(), qsizetype(value.size())).split(u',')) {
                 const QString url = part.trimmed();
                 if (!url.isEmpty() && !h.guideUrls.contains(url))
@@ -398,9 +415,13 @@ PlaylistHeader readHeader(std::string_view head)
             }
             return true;
         }
-        const int c = catchupAttribute(key);
-        if (c >= 0 && catchup[c - CatchupType]->empty())
-            *catchup[c - CatchupType] = value;
+        const int key = attributeOf(begin, eq);
+        std::string_view *field = key == CatchupType ? &h.catchupType
+            : key == CatchupDays                     ? &h.catchupDays
+            : key == CatchupSource                   ? &h.catchupSource
+                                                     : nullptr;
+        if (field && field->empty())
+            *field = value;
         return true;
     });
     return h;

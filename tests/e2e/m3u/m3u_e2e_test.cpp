@@ -6,6 +6,7 @@
 #include "blocs/content/content_bloc.h"
 #include "demo_server.h"
 #include "platform/media/mpv_player.h"
+#include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
 #include "shared/net/http_client.h"
 #include "shared/widgets/navigator.h"
@@ -17,8 +18,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,9 +36,6 @@ protected:
         ASSERT_TRUE(m_server.isRunning()) << m_server.errorText().toStdString();
         AppValues::m3uMode = true;
         env.openDataBox(QStringLiteral("p1"));
-        ContentBloc &bloc = locator<ContentBloc>();
-        testsupport::await(bloc.loadContents(m_server.m3uUrl(QStringLiteral("guarded.m3u"))));
-        ASSERT_TRUE(waitUntil([&] { return bloc.state().status == ContentProcessStatus::LOADED; }, kLong));
 
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 720);
@@ -50,6 +50,31 @@ protected:
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         activate();
+    }
+
+    // Loads a playlist as the content state does when it is activated.
+    bool load(const QString &url)
+    {
+        ContentBloc &bloc = locator<ContentBloc>();
+        testsupport::await(bloc.loadContents(url));
+        return waitUntil([&] { return bloc.state().status == ContentProcessStatus::LOADED; }, kLong);
+    }
+
+    // Live TV, the list's first group, and its first channel in the preview.
+    ChannelsScreen *previewFirstChannel()
+    {
+        m_home->activate(HomeScreen::LiveTv);
+        waitUntil([&] { return (m_shell = qobject_cast<ContentsScreen *>(m_nav->top())) != nullptr; }, kLong);
+        if (!m_shell)
+            return nullptr;
+        auto *channels = qobject_cast<ChannelsScreen *>(m_shell->body());
+        if (!channels)
+            return nullptr;
+        // Down twice: favourites, then the list's first group.
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Right);
+        return channels;
     }
 
     void TearDown() override
@@ -84,12 +109,14 @@ protected:
     std::unique_ptr<AppUiDelegate> m_ui;
     Navigator *m_nav = nullptr;
     HomeScreen *m_home = nullptr;
+    ContentsScreen *m_shell = nullptr;
 };
 
 } // namespace
 
 TEST_F(M3uEndToEnd, GuardedChannelsPlayWithTheHeadersTheirListNames)
 {
+    ASSERT_TRUE(load(m_server.m3uUrl(QStringLiteral("guarded.m3u"))));
     const ContentState &state = locator<ContentBloc>().state();
     ASSERT_EQ(state.channels.size(), 4);
     const QString guarded = state.channels[0]->m3uUrl.toString();
@@ -97,24 +124,17 @@ TEST_F(M3uEndToEnd, GuardedChannelsPlayWithTheHeadersTheirListNames)
 
     // The stream refuses a request without the headers: playing below proves they arrived.
     HttpClient client;
-    const HttpResponse bare = testsupport::await(client.get(QUrl(guarded)));
+    auto bareRequest = client.get(QUrl(guarded));
+    const HttpResponse bare = testsupport::await(bareRequest);
     EXPECT_EQ(bare.status, 403);
 
-    m_home->activate(HomeScreen::LiveTv);
-    ContentsScreen *shell = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shell = qobject_cast<ContentsScreen *>(m_nav->top())) != nullptr; }, kLong));
-    auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
+    // The first channel (option lines and a JSON line) in the preview; the next ones come by
+    // zapping (an address suffix; attributes and a stream property).
+    ChannelsScreen *channels = previewFirstChannel();
     ASSERT_NE(channels, nullptr);
-    // Down twice: favourites, then the list's one group.
-    press(Qt::Key_Down);
-    press(Qt::Key_Down);
     ASSERT_EQ(channels->selectedCategory()->id, QStringLiteral("Guarded"));
     ASSERT_EQ(channels->channels().size(), 4);
-
-    // Right previews the first channel (option lines and a JSON line); the next ones come by
-    // zapping (an address suffix; attributes and a stream property).
-    press(Qt::Key_Right);
-    PlayerEngine *engine = shell->player();
+    PlayerEngine *engine = m_shell->player();
     QSignalSpy failures(engine, &PlayerEngine::openFailed);
     for (int i = 0; i < 3; ++i) {
         const ChannelModelPtr channel = channels->channels()[i];
@@ -136,4 +156,38 @@ TEST_F(M3uEndToEnd, GuardedChannelsPlayWithTheHeadersTheirListNames)
             ++agentSeen;
     }
     EXPECT_GE(agentSeen, 3);
+}
+
+TEST_F(M3uEndToEnd, AChannelOnUdpPlays)
+{
+    // A free port, then a sender that streams MPEG-TS to it, as an operator's multicast does.
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+    }
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sender.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("300"),
+            QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"), QStringLiteral("mpegts"),
+            QStringLiteral("udp://127.0.0.1:%1?pkt_size=1316").arg(port)});
+    ASSERT_TRUE(sender.waitForStarted(10000));
+    const QString address = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    locator<StorageRepository>().saveStringData(QLatin1String(StorageKeys::savedM3uData),
+        QStringLiteral("#EXTM3U\n#EXTINF:-1 group-title=\"Multicast\",Operator One\n") + address + u'\n');
+    ASSERT_TRUE(load(QStringLiteral("http://127.0.0.1:1/never-asked.m3u")));
+
+    ChannelsScreen *channels = previewFirstChannel();
+    ASSERT_NE(channels, nullptr);
+    ASSERT_EQ(channels->channels().size(), 1);
+    EXPECT_EQ(channels->selectedChannel()->title.toString(), QStringLiteral("Operator One"));
+    PlayerEngine *engine = m_shell->player();
+    EXPECT_TRUE(waitUntil([&] { return engine->playing() && engine->currentUrl() == address; }, kLong))
+        << engine->currentUrl().toStdString();
+    sender.kill();
+    sender.waitForFinished(10000);
 }

@@ -322,3 +322,37 @@ TEST(M3uParser, GuideIdsAndCatchUpFallBackToThePlaylistHeader)
         }
     }
 }
+
+TEST(StreamHeaders, OnlySafeHeadersGoInAndComeBackOut)
+{
+    struct Row {
+        const char *name;
+        const char *value;
+        StreamHeaders::Fault fault;
+    };
+    const Row rows[] = {
+        {"X-Token", "a b,c;d=\"e\"", StreamHeaders::Fault::None},
+        {"Bad Name", "x", StreamHeaders::Fault::BadName},
+        {"Na:me", "x", StreamHeaders::Fault::BadName},
+        {"", "x", StreamHeaders::Fault::BadName},
+        {"N\xC3\xA4me", "x", StreamHeaders::Fault::BadName},
+        {"X-A", "line\r\nX-Evil: 1", StreamHeaders::Fault::ControlInValue},
+        {"X-B", "nul\x01", StreamHeaders::Fault::ControlInValue},
+        {"X-C", "tab\there", StreamHeaders::Fault::ControlInValue},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(StreamHeaders::check(QString::fromUtf8(row.name), QString::fromUtf8(row.value)), row.fault) << row.name;
+
+    // Names of one header in its many spellings are one header; a later value replaces it.
+    StreamHeaders::HeaderList headers;
+    StreamHeaders::set(headers, QStringLiteral("http-user-agent"), QStringLiteral("A/1"));
+    StreamHeaders::set(headers, QStringLiteral("referrer"), QStringLiteral("https://r/"));
+    StreamHeaders::set(headers, QStringLiteral("USER-AGENT"), QStringLiteral("B/2"));
+    StreamHeaders::set(headers, QStringLiteral("X-Empty"), QString());
+    const QString joined = StreamHeaders::join(headers);
+    EXPECT_EQ(joined, QStringLiteral("User-Agent: B/2\nReferer: https://r/"));
+    EXPECT_EQ(StreamHeaders::split(joined), headers);
+    // Text that did not come through set() is checked again on the way out.
+    EXPECT_EQ(StreamHeaders::split(QStringLiteral("A: 1\nBad Name: 2\nno colon\nB: 3\r")),
+        (StreamHeaders::HeaderList{{QStringLiteral("A"), QStringLiteral("1")}}));
+}
