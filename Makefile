@@ -46,7 +46,7 @@ test-windows: deps
 
 # A Debian package of the player in $(BUILD_DIR): tarvik-player_<version>_amd64.deb.
 package: configure
-	@cmake --build $(BUILD_DIR) --target tarvik-player
+	@cmake --build $(BUILD_DIR) --target tarvik-player tarvik-inspect
 	@cd $(BUILD_DIR) && cpack --config CPackConfig.cmake -G DEB >/dev/null && ls -1 "$$PWD"/*.deb
 
 # Benchmarks build in Release and run on generated fixtures; every area has bench/<area>/run.sh.

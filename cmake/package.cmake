@@ -17,7 +17,7 @@ endif()
 
 # Packaging installs what is built; it does not build the tests and tools first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
-install(TARGETS tarvik-player RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tarvik-player tarvik-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES config/tarvik.env DESTINATION ${TARVIK_DATA_INSTALL_DIR})
 if(UNIX AND NOT APPLE)
   install(FILES packaging/linux/${TARVIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

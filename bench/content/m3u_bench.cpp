@@ -1,5 +1,6 @@
-// M3U parsing, whole process against a program that only reads the file and counts its lines.
-//   m3u_bench PLAYLIST.m3u [RUNS]
+// M3U parsing, whole process against a program that only reads the file and counts its lines,
+// and optionally against another build's parser (this program built from an earlier version).
+//   m3u_bench PLAYLIST.m3u [RUNS] [BASELINE_M3U_BENCH]
 #include "bench_process.h"
 
 #include "repositories/content/m3u_parser.h"
@@ -40,21 +41,32 @@ int main(int argc, char **argv)
     if (argc >= 3 && std::strcmp(argv[1], "--parse") == 0)
         return parseMode(argv[2]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: m3u_bench PLAYLIST.m3u [RUNS]\n");
+        std::fprintf(stderr, "usage: m3u_bench PLAYLIST.m3u [RUNS] [BASELINE_M3U_BENCH]\n");
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QFile file(QString::fromLocal8Bit(argv[1]));
     const double fileMb = double(file.size()) / (1024.0 * 1024.0);
     const std::string reference = siblingPath(argv[0], "m3u_line_count");
-    double refBest = 1e18, refPeak = 0, ownBest = 1e18, ownPeak = 0;
+    const std::string baseline = argc > 3 ? argv[3] : std::string();
+    double refBest = 1e18, refPeak = 0, ownBest = 1e18, ownPeak = 0, baseBest = 1e18, basePeak = 0;
     std::string summary;
     for (int i = 0; i < runs; ++i) {
+        // Interleaved, so that the load of a shared machine falls on every side alike.
         const ProcessRun ref = runProcess({reference, argv[1]});
         const ProcessRun own = runProcess({argv[0], "--parse", argv[1]});
         if (!ref.ok || !own.ok) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
+        }
+        if (!baseline.empty()) {
+            const ProcessRun base = runProcess({baseline, "--parse", argv[1]});
+            if (!base.ok) {
+                std::fprintf(stderr, "a baseline run failed\n");
+                return 1;
+            }
+            baseBest = std::min(baseBest, base.wallMs);
+            basePeak = std::max(basePeak, base.peakMb);
         }
         refBest = std::min(refBest, ref.wallMs);
         refPeak = std::max(refPeak, ref.peakMb);
@@ -71,5 +83,11 @@ int main(int argc, char **argv)
                 timeRatio <= 2.0 ? "ok" : "MISSED");
     std::printf("M3U peak memory  %.2fx the file size (target < 3x) %s\n", memoryRatio,
                 memoryRatio < 3.0 ? "ok" : "MISSED");
+    if (!baseline.empty()) {
+        std::printf("baseline        %.0f ms wall, %.1f MB peak (%s)\n", baseBest, basePeak, baseline.c_str());
+        const double baseRatio = ownBest / baseBest;
+        std::printf("M3U parse time   %.2fx the baseline parser (target <= 1.10x) %s\n", baseRatio,
+                    baseRatio <= 1.10 ? "ok" : "MISSED");
+    }
     return 0;
 }

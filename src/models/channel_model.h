@@ -18,6 +18,15 @@ struct ChannelModel {
     bool tvArchive = false;
     LazyString categoryId;
     LazyString m3uUrl;
+    // M3U only: the guide's channel id and the catch-up attributes as the playlist gives them
+    // (an entry's own, else the playlist header's).
+    LazyString tvgId;
+    LazyString catchupType;
+    LazyString catchupDays;
+    LazyString catchupSource;
+    // M3U only: request headers this stream needs, "Name: value" lines joined by "\n" (names
+    // are tokens and values hold no control character, so the lines split safely).
+    LazyString httpHeaders;
     ProgramModelList programs;
     ProgramModelPtr currentProgram;
     bool liked = false;

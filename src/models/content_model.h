@@ -20,6 +20,7 @@ struct ContentModel {
     LazyString extension;
     LazyString added = QStringLiteral("0");
     LazyString m3uUrl;
+    LazyString httpHeaders; // M3U only: "Name: value" lines joined by "\n", as on ChannelModel
     LazyString trailer;
     LazyString tmdb;
     bool liked = false;

@@ -17,6 +17,7 @@ struct EpisodModel {
     LazyString extension = QStringLiteral("mp4");
     LazyString overview;
     LazyString m3uUrl;
+    LazyString httpHeaders; // M3U only: "Name: value" lines joined by "\n", as on ChannelModel
     bool liked = false;
     bool watched = false;
     double progress = 0.0; // watched fraction, 0 to 1

@@ -44,7 +44,8 @@ public:
     QString xtreamPassword() const { return QStringLiteral("demo"); }
     // The account as the device service hands it out: get.php with user name and password.
     QString xtreamPlaylistUrl() const;
-    // Plain M3U playlists: "demo.m3u", "demo-crlf.m3u" (CRLF line ends), "no-tvg.m3u".
+    // Plain M3U playlists: "demo.m3u", "demo-crlf.m3u" (CRLF line ends), "no-tvg.m3u",
+    // "guarded.m3u" (channels whose stream wants the request headers the list names).
     QString m3uUrl(const QString &name = QStringLiteral("demo.m3u")) const;
     QString tmdbApiUrl() const;       // like "https://api.themoviedb.org/3/": baseUrl() + "3/"
     QString tmdbImageUrl() const;     // like "https://image.tmdb.org/t/p/": baseUrl() + "t/p/"

@@ -3,6 +3,7 @@
 #include "json_text.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 using jsontext::Object;
 using jsontext::quote;
@@ -408,22 +409,13 @@ QByteArray Catalogue::seriesInfoJson(const QString &id) const
     return Object().raw("seasons", seasons).raw("info", info.done()).raw("episodes", episodes).done();
 }
 
-QByteArray Catalogue::epgJson(const QString &channelId, qint64 nowEpoch, qint64 clockOffset) const
+void Catalogue::forEachProgramme(const Channel &c, qint64 from, qint64 to,
+    const std::function<void(qint64 start, qint64 end, const QString &title, quint64 ph, int k, qint64 block)> &visit) const
 {
-    if (!hasChannel(channelId))
-        return R"({"epg_listings":[]})";
-    const Channel c = channel(channelId.toInt() - 1);
     // Three-hour blocks aligned to the epoch, each cut into programmes by a per-block pattern of
     // half hours: the guide is the same whenever it is asked for.
     static const QList<QList<int>> patterns = {{2, 2, 2}, {1, 2, 3}, {3, 3}, {2, 1, 1, 2}, {6}, {1, 1, 2, 2}, {4, 2}};
     constexpr qint64 block = 3 * 3600;
-    const qint64 from = nowEpoch - 2 * 86400;
-    const qint64 to = nowEpoch + 2 * 86400;
-    auto serverTime = [clockOffset](qint64 epoch) {
-        return QDateTime::fromSecsSinceEpoch(epoch + clockOffset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    };
-    QByteArray out = "{\"epg_listings\":[";
-    bool first = true;
     for (qint64 b = (from / block) * block; b < to; b += block) {
         const quint64 bh = hash(6, quint64(c.id), quint64(b));
         qint64 start = b;
@@ -435,32 +427,99 @@ QByteArray Catalogue::epgJson(const QString &channelId, qint64 nowEpoch, qint64 
                 QString title = QLatin1String(pick(kShows, ph));
                 if (ph % 29 == 0)
                     title.clear();
-                const QString desc = QStringLiteral("%1 on %2.").arg(title.isEmpty() ? QStringLiteral("Programme") : title, c.name);
-                const bool past = end <= nowEpoch;
-                Object o;
-                o.str("id", QString::number(c.id * 100000 + (b / block) % 10000 * 10 + k));
-                o.str("epg_id", QString::number(c.id));
-                o.str("title", QString::fromLatin1(title.toUtf8().toBase64()));
-                o.str("lang", QStringLiteral("en"));
-                o.str("start", serverTime(start)).str("end", serverTime(end));
-                o.str("description", QString::fromLatin1(desc.toUtf8().toBase64()));
-                o.str("channel_id", QStringLiteral("ch%1.demo").arg(c.id));
-                o.mixed("start_timestamp", start, true).mixed("stop_timestamp", end, true);
-                o.num("now_playing", start <= nowEpoch && nowEpoch < end ? 1 : 0);
-                if (c.archive && past && nowEpoch - end < 3 * 86400)
-                    o.mixed("has_archive", 1, ph % 2 == 0);
-                else
-                    o.num("has_archive", 0);
-                if (!first)
-                    out += ',';
-                first = false;
-                out += o.done();
+                visit(start, end, title, ph, k, b);
             }
             start = end;
             ++k;
         }
     }
+}
+
+QByteArray Catalogue::epgJson(const QString &channelId, qint64 nowEpoch, qint64 clockOffset) const
+{
+    if (!hasChannel(channelId))
+        return R"({"epg_listings":[]})";
+    const Channel c = channel(channelId.toInt() - 1);
+    const qint64 from = nowEpoch - 2 * 86400;
+    const qint64 to = nowEpoch + 2 * 86400;
+    auto serverTime = [clockOffset](qint64 epoch) {
+        return QDateTime::fromSecsSinceEpoch(epoch + clockOffset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    QByteArray out = "{\"epg_listings\":[";
+    bool first = true;
+    forEachProgramme(c, from, to, [&](qint64 start, qint64 end, const QString &title, quint64 ph, int k, qint64 b) {
+        const QString desc = QStringLiteral("%1 on %2.").arg(title.isEmpty() ? QStringLiteral("Programme") : title, c.name);
+        const bool past = end <= nowEpoch;
+        Object o;
+        o.str("id", QString::number(c.id * 100000 + (b / (3 * 3600)) % 10000 * 10 + k));
+        o.str("epg_id", QString::number(c.id));
+        o.str("title", QString::fromLatin1(title.toUtf8().toBase64()));
+        o.str("lang", QStringLiteral("en"));
+        o.str("start", serverTime(start)).str("end", serverTime(end));
+        o.str("description", QString::fromLatin1(desc.toUtf8().toBase64()));
+        o.str("channel_id", QStringLiteral("ch%1.demo").arg(c.id));
+        o.mixed("start_timestamp", start, true).mixed("stop_timestamp", end, true);
+        o.num("now_playing", start <= nowEpoch && nowEpoch < end ? 1 : 0);
+        if (c.archive && past && nowEpoch - end < 3 * 86400)
+            o.mixed("has_archive", 1, ph % 2 == 0);
+        else
+            o.num("has_archive", 0);
+        if (!first)
+            out += ',';
+        first = false;
+        out += o.done();
+    });
     return out + "]}";
+}
+
+namespace {
+
+QByteArray xmlText(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+QByteArray xmltvTime(qint64 epoch, int offsetMinutes)
+{
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(epoch, QTimeZone(offsetMinutes * 60));
+    const int a = std::abs(offsetMinutes);
+    return t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
+        + (offsetMinutes < 0 ? " -" : " +")
+        + QStringLiteral("%1%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')).toLatin1();
+}
+
+} // namespace
+
+QByteArray Catalogue::xmltvGuide(int count, qint64 nowEpoch) const
+{
+    const int channels = qMin(count, m_sizes.channels);
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+                     "<tv generator-info-name=\"tarvik-demo-server\">\n";
+    for (int i = 0; i < channels; ++i) {
+        const Channel c = channel(i);
+        out += "  <channel id=\"ch" + QByteArray::number(c.id) + ".demo\">\n    <display-name>" + xmlText(c.name)
+            + "</display-name>\n    <icon src=\"" + xmlText(image("logo", QStringLiteral("c%1").arg(c.id))) + "\"/>\n  </channel>\n";
+    }
+    // The catch-up week behind and two days ahead; each channel writes its times in an offset
+    // of its own, as guides merged from several sources do.
+    const qint64 from = nowEpoch - 7 * 86400;
+    const qint64 to = nowEpoch + 2 * 86400;
+    static const int offsets[] = {0, 60, -300, 330};
+    for (int i = 0; i < channels; ++i) {
+        const Channel c = channel(i);
+        const int offset = offsets[i % 4];
+        forEachProgramme(c, from, to, [&](qint64 start, qint64 end, const QString &title, quint64 ph, int, qint64) {
+            const QString shown = title.isEmpty() ? QStringLiteral("Programme") : title;
+            out += "  <programme start=\"" + xmltvTime(start, offset) + "\" stop=\"" + xmltvTime(end, offset)
+                + "\" channel=\"ch" + QByteArray::number(c.id) + ".demo\">\n    <title lang=\"en\">" + xmlText(shown)
+                + "</title>\n    <desc lang=\"en\">" + xmlText(QStringLiteral("%1 on %2.").arg(shown, c.name))
+                + "</desc>\n";
+            if (ph % 3 == 0)
+                out += "    <episode-num system=\"onscreen\">E" + QByteArray::number(int(ph % 20) + 1) + "</episode-num>\n";
+            out += "  </programme>\n";
+        });
+    }
+    return out + "</tv>\n";
 }
 
 QByteArray Catalogue::m3uPlus(const QString &host, const QString &user, const QString &password) const
@@ -497,11 +556,16 @@ QByteArray Catalogue::m3uPlus(const QString &host, const QString &user, const QS
 QByteArray Catalogue::plainM3u(int count, bool withTvg, bool crlf) const
 {
     const QByteArray nl = crlf ? "\r\n" : "\n";
-    QByteArray out = "#EXTM3U" + nl;
-    auto entry = [&](const QString &name, const QString &logo, const QString &group, const QString &path) {
+    QByteArray out = "#EXTM3U";
+    // The guide, served plain and gzipped; the catch-up window for every channel that has one.
+    if (withTvg)
+        out += " x-tvg-url=\"" + (m_baseUrl + QStringLiteral("epg/demo.xml.gz")).toUtf8() + "\" catchup-days=\"7\"";
+    out += nl;
+    auto entry = [&](const QString &name, const QString &logo, const QString &group, const QString &path,
+                     const QByteArray &extra = {}) {
         out += "#EXTINF:-1";
         if (withTvg)
-            out += " tvg-name=\"" + name.toUtf8() + "\" tvg-logo=\"" + logo.toUtf8() + '"';
+            out += extra + " tvg-name=\"" + name.toUtf8() + "\" tvg-logo=\"" + logo.toUtf8() + '"';
         out += " group-title=\"" + group.toUtf8() + "\"," + name.toUtf8() + nl;
         out += (m_baseUrl + path).toUtf8() + nl;
     };
@@ -510,7 +574,26 @@ QByteArray Catalogue::plainM3u(int count, bool withTvg, bool crlf) const
         const Channel c = channel(i);
         // A group with a comma: channels keep only the part before it.
         const QString group = i % 10 == 9 ? QStringLiteral("News,Local") : categoryName(Kind::Live, c.categoryId);
-        entry(c.name, image("logo", QStringLiteral("c%1").arg(c.id)), group, QStringLiteral("plain/live/%1.ts").arg(c.id));
+        // Every fifth channel has no tvg-id and meets its guide by name; archived channels carry
+        // one catch-up kind each.
+        QByteArray extra;
+        if (i % 5 != 4)
+            extra += " tvg-id=\"ch" + QByteArray::number(c.id) + ".demo\"";
+        if (c.archive) {
+            switch (i % 3) {
+            case 0:
+                extra += " catchup=\"default\" catchup-source=\""
+                    + (m_baseUrl + QStringLiteral("plain/archive/%1.ts?start={utc}&duration={duration}").arg(c.id)).toUtf8() + '"';
+                break;
+            case 1:
+                extra += " catchup=\"append\" catchup-source=\"?utc={utc}&lutc={lutc}\"";
+                break;
+            default:
+                extra += " catchup=\"shift\" catchup-days=\"3\"";
+                break;
+            }
+        }
+        entry(c.name, image("logo", QStringLiteral("c%1").arg(c.id)), group, QStringLiteral("plain/live/%1.ts").arg(c.id), extra);
     }
     const int movies = qMin(count, m_sizes.movies);
     for (int i = 0; i < movies; ++i) {
@@ -536,6 +619,26 @@ QByteArray Catalogue::plainM3u(int count, bool withTvg, bool crlf) const
         entry(QStringLiteral("%1 S01 E01").arg(s.title), image("poster", QStringLiteral("s%1").arg(s.id)),
               categoryName(Kind::Series, s.categoryId), QStringLiteral("plain/series/%1.mp4").arg(episodeId(s.id, 1, 1)));
     }
+    return out;
+}
+
+QByteArray Catalogue::guardedM3u() const
+{
+    const QByteArray agent = guardUserAgent, referer = guardReferer, token = guardToken;
+    auto address = [&](int i) { return (m_baseUrl + QStringLiteral("guarded/live/%1.ts").arg(channel(i).id)).toUtf8(); };
+    auto title = [&](int i) { return channel(i).name.toUtf8(); };
+    QByteArray out = "#EXTM3U\n";
+    // Player options, one per line, and the rest as a JSON object.
+    out += "#EXTINF:-1 tvg-id=\"guarded.0\" group-title=\"Guarded\"," + title(0) + "\n#EXTVLCOPT:http-user-agent=" + agent
+        + "\n#EXTVLCOPT:http-referrer=" + referer + "\n#EXTHTTP:{\"X-Stream-Token\":\"" + token + "\"}\n" + address(0) + "\n";
+    // All three after the address, percent-encoded and quoted.
+    out += "#EXTINF:-1 group-title=\"Guarded\"," + title(1) + "\n" + address(1) + "|User-Agent="
+        + agent.toPercentEncoding() + "&Referer=\"" + referer + "\"&X-Stream-Token=" + token + "\n";
+    // Attributes of the entry line, and a stream property; a wrong agent that the line after wins over.
+    out += "#EXTINF:-1 user-agent=\"Wrong/0\" http-referrer=\"" + referer + "\" group-title=\"Guarded\"," + title(2)
+        + "\n#KODIPROP:inputstream.adaptive.stream_headers=User-Agent=" + agent.toPercentEncoding()
+        + "&X-Stream-Token=" + token + "\n" + address(2) + "\n";
+    out += "#EXTINF:-1 group-title=\"Guarded\"," + title(3) + "\n" + address(3) + "\n";
     return out;
 }
 

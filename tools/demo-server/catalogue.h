@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The provider's generated catalogue. Every item is a pure function of (seed, kind, index), so
@@ -40,6 +41,17 @@ public:
     // A plain playlist (not an account): the first `count` items of each kind on /plain/ paths.
     // withTvg false drops every "tvg-" attribute; crlf uses "\r\n" line ends.
     QByteArray plainM3u(int count, bool withTvg, bool crlf) const;
+    // The XMLTV guide of the plain playlists' channels: a week back and two days ahead of now.
+    QByteArray xmltvGuide(int count, qint64 nowEpoch) const;
+
+    // Live channels on /guarded/live/ID.ts, which answers 403 unless the request carries all
+    // three guard headers below. The list names them in each form real lists use (one form or a
+    // mix per channel); its last channel names none and never plays.
+    QByteArray guardedM3u() const;
+    static constexpr const char *guardUserAgent = "TarvikCheck/1.0 (guarded)";
+    static constexpr const char *guardReferer = "https://portal.example/watch";
+    static constexpr const char *guardTokenHeader = "x-stream-token";
+    static constexpr const char *guardToken = "t-1";
 
     bool hasChannel(const QString &id) const;
     bool hasMovie(const QString &id) const;
@@ -87,6 +99,8 @@ private:
     Movie movie(int index) const;
     Series series(int index) const;
     Channel channel(int index) const;
+    void forEachProgramme(const Channel &c, qint64 from, qint64 to,
+        const std::function<void(qint64 start, qint64 end, const QString &title, quint64 ph, int k, qint64 block)> &visit) const;
     int episodesIn(const Series &s, int season) const;
     static int episodeId(int seriesId, int season, int episode) { return seriesId * 1000 + season * 100 + episode; }
     QByteArray episodeJson(const Series &s, int season, int episode) const;

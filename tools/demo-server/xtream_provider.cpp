@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <zlib.h>
+
 using jsontext::Object;
 
 namespace {
@@ -34,6 +36,25 @@ std::function<QByteArray()> builder(const Catalogue *c, const QString &key)
 QByteArray videoType(const QString &ext)
 {
     return ext == u"mkv" ? "video/x-matroska" : "video/mp4";
+}
+
+} // namespace
+
+namespace {
+
+QByteArray gzipped(const QByteArray &plain)
+{
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(plain.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    zs.avail_in = uInt(plain.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
 }
 
 } // namespace
@@ -84,12 +105,29 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
             build = [c, count] { return c->plainM3u(count, true, true); };
         else if (name == u"no-tvg.m3u")
             build = [c, count] { return c->plainM3u(count, false, false); };
+        else if (name == u"guarded.m3u")
+            build = [c] { return c->guardedM3u(); };
         if (!build) {
             reply(HttpResponse::error(404));
             return true;
         }
         m_context->lists->get(QStringLiteral("m3u:") + name, build,
                               [reply](const QByteArray &body) { reply(HttpResponse::text(body, "audio/x-mpegurl")); });
+        return true;
+    }
+
+    if (path == u"/epg/demo.xml" || path == u"/epg/demo.xml.gz") {
+        const Catalogue *c = m_context->catalogue.get();
+        const int count = m_context->options.m3uItems;
+        const qint64 now = m_context->now();
+        const bool gz = path.endsWith(u".gz");
+        m_context->lists->get(path, [c, count, now, gz] {
+            const QByteArray xml = c->xmltvGuide(count, now);
+            return gz ? gzipped(xml) : xml;
+        },
+                              [reply, gz](const QByteArray &body) {
+                                  reply(HttpResponse::text(body, gz ? "application/gzip" : "application/xml"));
+                              });
         return true;
     }
 
@@ -103,6 +141,16 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
         }
         kind = parts[0];
         file = parts[3];
+    } else if (parts.size() == 3 && parts[0] == u"guarded" && parts[1] == u"live") {
+        // A provider that checks who asks: the player must send what the playlist names.
+        if (request.header("user-agent") != Catalogue::guardUserAgent
+            || request.header("referer") != Catalogue::guardReferer
+            || request.header(Catalogue::guardTokenHeader) != Catalogue::guardToken) {
+            reply(HttpResponse::error(403));
+            return true;
+        }
+        kind = parts[1];
+        file = parts[2];
     } else if (parts.size() == 3 && parts[0] == u"plain") {
         kind = parts[1];
         file = parts[2];
@@ -111,7 +159,15 @@ bool XtreamProvider::handle(const HttpRequest &request, const Reply &reply)
     }
     const QString id = file.section(u'.', 0, 0);
     const QString ext = file.section(u'.', 1);
-    if (kind == u"live")
+    // Catch-up of the plain playlists: their own archive path, or the live path asked for a past
+    // time (the "append" and "shift" kinds).
+    const bool pastTime = !request.param(QStringLiteral("utc")).isEmpty();
+    if ((kind == u"archive" || (kind == u"live" && pastTime)) && parts[0] == u"plain") {
+        if (!m_context->catalogue->hasChannel(id))
+            reply(HttpResponse::error(404));
+        else
+            serveClip(request, QStringLiteral("archive.ts"), "video/mp2t", reply);
+    } else if (kind == u"live")
         liveStream(id, reply);
     else if (kind == u"movie")
         movieStream(request, id, ext, reply);

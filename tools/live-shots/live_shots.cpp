@@ -9,6 +9,7 @@
 #include "blocs/content/content_bloc.h"
 #include "platform/media/media_init.h"
 #include "platform/media/mpv_player.h"
+#include "repositories/content/content_repository.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/app_values.h"
@@ -166,6 +167,26 @@ int main(int argc, char **argv)
     locator<UtilRepository>().showLockAlert([] {});
     settle(600);
     ok = save(window, out + QStringLiteral("/pin-prompt") + suffix) && ok;
+
+    // 5. Live channels of the stand-in's M3U playlist, with programmes from its XMLTV guide.
+    nav->replaceAll(new HomeScreen());
+    settle(300);
+    AppValues::m3uMode = true;
+    QCoro::waitFor(bloc.loadContents(server.m3uUrl()));
+    GuideRepository &guide = locator<ContentRepository>().guide();
+    if (waitFor([&] { return bloc.state().status == ContentProcessStatus::LOADED; }, 120000)
+        && waitFor([&] { return !guide.loading() && guide.store(); }, 120000)) {
+        auto *m3uShell = new ContentsScreen(ContentsType::channel);
+        nav->push(m3uShell);
+        auto *m3uChannels = qobject_cast<ChannelsScreen *>(m3uShell->body());
+        settle(300);
+        m3uChannels->selectChannel(1);
+        waitFor([&] { return m3uChannels->programsLoaded() && m3uShell->player()->playing(); }, 60000);
+        settle(1500);
+        ok = save(window, out + QStringLiteral("/live-m3u-guide") + suffix) && ok;
+    } else {
+        ok = false;
+    }
 
     locator<UtilRepository>().setUiDelegate(nullptr);
     nav->replaceAll(new Page());

@@ -316,6 +316,7 @@ QCoro::Task<void> ContentBloc::onClearLocalContent(ContentsType contentType, QSt
         historyKey = QString::fromLatin1(StorageKeys::watchedChannels);
         break;
     case ContentsType::none: {
+        locator<ContentRepository>().clearGuideCaches();
         co_await storage.clearCoreData();
         if (!self)
             co_return;

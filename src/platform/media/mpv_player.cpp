@@ -1,5 +1,6 @@
 #include "platform/media/mpv_player.h"
 
+#include "models/stream_headers.h"
 #include "platform/media/video_view.h"
 
 #include <QByteArray>
@@ -69,7 +70,10 @@ void holdEngineLog()
     Q_UNUSED(keeper);
 }
 
-const char *const kNetworkProtocols = "udp,rtp,tcp,tls,data,http,https,crypto";
+// Schemes a stream address from a provider or a playlist may have.
+const char *const kStreamSchemes = "http,https,rtmp,rtmps,rtsp,rtp,udp,mms,mmsh,srt";
+// Protocols the engine may use for those streams and inside them (segments, keys, transports).
+const char *const kNetworkProtocols = "udp,rtp,tcp,tls,data,http,https,crypto,rtmp,rtmps,rtsp,mmsh,mmst,srt";
 
 // Owns the strings and child arrays of a node map built for one libmpv call.
 class NodeMap
@@ -188,9 +192,8 @@ QString MpvPlayer::streamUrlToOpen(const QString &url)
             && c != QLatin1Char('-') && c != QLatin1Char('.'))
             return QString();
     }
-    static const QStringList allowed = QString::fromLatin1(kNetworkProtocols).split(u',');
-    // "data" holds no address of its own; it is allowed only inside streams.
-    if (scheme == QLatin1String("data") || !allowed.contains(scheme))
+    static const QStringList allowed = QString::fromLatin1(kStreamSchemes).split(u',');
+    if (!allowed.contains(scheme))
         return QString();
     return cleaned;
 }
@@ -571,10 +574,10 @@ void MpvPlayer::updateActivity()
     }
 }
 
-bool MpvPlayer::open(const QString &url, const QString &userAgent)
+bool MpvPlayer::open(const QString &url, const QString &userAgent, const QString &httpHeaders)
 {
     const QString target = streamUrlToOpen(url);
-    if (target.isEmpty() || !load(target, userAgent, false))
+    if (target.isEmpty() || !load(target, userAgent, httpHeaders, false))
         return false;
     m_url = url; // callers know the stream by the address they gave
     return true;
@@ -584,10 +587,10 @@ bool MpvPlayer::openLocalFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    return load(path, QString(), true);
+    return load(path, QString(), QString(), true);
 }
 
-bool MpvPlayer::load(const QString &url, const QString &userAgent, bool localFile)
+bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString &httpHeaders, bool localFile)
 {
     if (!m_mpv)
         return false;
@@ -595,8 +598,25 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, bool localFil
     const QString target = localFile ? QFileInfo(url).absoluteFilePath() : url;
     const QByteArray whitelist = "protocol_whitelist=[" + protocolWhitelist(localFile).toLatin1() + "]";
     NodeMap options;
-    if (!userAgent.isEmpty())
-        options.add("user-agent", userAgent.toUtf8());
+    // The stream's own headers, for this file only: the engine has options of their own for
+    // the user agent and the referrer, the rest go as extra fields (a list: "," is escaped).
+    QString agent = userAgent;
+    QString referrer;
+    QStringList fields;
+    for (const StreamHeaders::Header &h : StreamHeaders::split(httpHeaders)) {
+        if (h.name.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
+            agent = h.value;
+        else if (h.name.compare(QLatin1String("Referer"), Qt::CaseInsensitive) == 0)
+            referrer = h.value;
+        else
+            fields.append(QString(h.name + QLatin1String(": ") + h.value).replace(u',', QLatin1String("\\,")));
+    }
+    if (!agent.isEmpty())
+        options.add("user-agent", agent.toUtf8());
+    if (!referrer.isEmpty())
+        options.add("referrer", referrer.toUtf8());
+    if (!fields.isEmpty())
+        options.add("http-header-fields", fields.join(u',').toUtf8());
     options.add("stream-lavf-o", whitelist);
     options.add("demuxer-lavf-o", whitelist);
     NodeMap args;

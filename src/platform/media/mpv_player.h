@@ -54,7 +54,7 @@ public:
     // for tests. Returns false on time-out.
     static bool waitForDisposals(int timeoutMs = 30000);
 
-    bool open(const QString &url, const QString &userAgent) override;
+    bool open(const QString &url, const QString &userAgent, const QString &httpHeaders = QString()) override;
     bool openLocalFile(const QString &path) override;
     void stop() override;
     void play() override;
@@ -104,7 +104,7 @@ private:
     // Switches the engine's video output between drawing for a view and discarding frames.
     void setVideoOutputEnabled(bool enabled);
 
-    bool load(const QString &url, const QString &userAgent, bool localFile);
+    bool load(const QString &url, const QString &userAgent, const QString &httpHeaders, bool localFile);
     void scheduleDrain();
     void drainEvents();
     void handleEvent(const mpv_event &event);

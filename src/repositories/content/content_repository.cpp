@@ -1,5 +1,6 @@
 #include "repositories/content/content_repository.h"
 
+#include "repositories/content/catchup_url.h"
 #include "repositories/content/provider_list_decoder.h"
 #include "repositories/content/xtream_urls.h"
 #include "repositories/storage/storage_repository.h"
@@ -170,7 +171,10 @@ QList<std::shared_ptr<Model>> mapCast(const QJsonObject &body)
 
 ContentRepository::ContentRepository() : ContentRepository(defaultOptions()) {}
 
-ContentRepository::ContentRepository(const HttpOptions &options) : m_client(options) {}
+ContentRepository::ContentRepository(const HttpOptions &options)
+    : m_client(options), m_guide(std::make_unique<GuideRepository>())
+{
+}
 
 ContentRepository::~ContentRepository() = default;
 
@@ -326,8 +330,26 @@ QCoro::Task<ProgramGuide> ContentRepository::getPrograms(const QString &channelI
     co_return parsePrograms(body, AppValues::serverTimeOffset, QDateTime::currentSecsSinceEpoch());
 }
 
+QCoro::Task<ProgramGuide> ContentRepository::getPrograms(ChannelModelPtr channel)
+{
+    if (!channel)
+        co_return ProgramGuide();
+    if (AppValues::m3uMode) {
+        auto fromGuide = m_guide->programsOf(channel);
+        co_return co_await fromGuide;
+    }
+    auto request = getPrograms(channel->id.toString());
+    co_return co_await request;
+}
+
+void ContentRepository::clearGuideCaches()
+{
+    m_guide->clearCaches();
+}
+
 void ContentRepository::clearLocalContentsData()
 {
+    m_guide->markStale();
     StorageRepository &store = storage();
     for (const char *key : {StorageKeys::savedMovieCategories, StorageKeys::savedSeriesCategories,
              StorageKeys::savedChannelCategories, StorageKeys::savedMovies, StorageKeys::savedSeries,
@@ -365,7 +387,26 @@ QCoro::Task<M3uContents> ContentRepository::parseM3U(const QString &url)
     auto job = QtConcurrent::run([bytes = std::move(bytes), marks]() mutable {
         return M3uParser::parse(std::make_shared<const QByteArray>(std::move(bytes)), *marks);
     });
-    co_return co_await job;
+    M3uContents contents = co_await job;
+    prepareGuide(contents);
+    co_return contents;
+}
+
+void ContentRepository::prepareGuide(M3uContents &contents)
+{
+    if (!contents.ok) {
+        m_guide->reset();
+        return;
+    }
+    // Channels with catch-up attributes have an archive, as Xtream channels with tv_archive.
+    for (const ChannelModelPtr &channel : std::as_const(contents.channels)) {
+        if (channel && CatchupUrl::offered(channel->catchupType.toString(), channel->catchupSource.toString()))
+            channel->tvArchive = true;
+    }
+    StorageRepository &store = storage();
+    const QString entered = store.isDataOpen() ? store.getStringData(QLatin1String(GuideKeys::guideUrl)) : QString();
+    const QString playlistId = store.isCoreOpen() ? store.getCoreData(QLatin1String(StorageKeys::recentPlaylistId)) : QString();
+    m_guide->prepare(playlistId, GuideRepository::sources(entered, contents.guideUrls), contents.channels);
 }
 
 QCoro::Task<CastModelList> ContentRepository::getCasts(const QString &tmdbId)

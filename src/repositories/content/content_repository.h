@@ -7,6 +7,7 @@
 #include "models/content_model.h"
 #include "models/contents_type.h"
 #include "models/program_model.h"
+#include "repositories/content/guide_repository.h"
 #include "repositories/content/m3u_parser.h"
 #include "shared/net/http_client.h"
 
@@ -59,9 +60,17 @@ public:
     QCoro::Task<QJsonObject> getDetails(ContentsType kind, const QString &id);
     // The programme guide of a channel with times corrected by AppValues::serverTimeOffset.
     QCoro::Task<ProgramGuide> getPrograms(const QString &channelId);
+    // The same for a channel record: in M3U mode from the playlist's XMLTV guide (waiting for
+    // it while it is being prepared), otherwise as above by the channel's id.
+    QCoro::Task<ProgramGuide> getPrograms(ChannelModelPtr channel);
 
-    // Empties the six cached lists and the cached M3U text of the active data box.
+    // Empties the six cached lists and the cached M3U text of the active data box; the M3U
+    // guide is downloaded again at the next load (its cache stays until the new one is written).
     void clearLocalContentsData();
+    // Removes the guide caches of every playlist (the cache wipe).
+    void clearGuideCaches();
+    // The XMLTV guide of the active M3U playlist.
+    GuideRepository &guide() { return *m_guide; }
 
     // The cache decision for one list: the cached JSON text (UTF-8) when it may be used,
     // otherwise empty (and, when the list is due, the shared update date is set to this hour).
@@ -85,6 +94,8 @@ public:
 
 private:
     HttpClient m_client;
+    std::unique_ptr<GuideRepository> m_guide;
 
     QCoro::Task<QJsonObject> getObject(const QString &url);
+    void prepareGuide(M3uContents &contents);
 };

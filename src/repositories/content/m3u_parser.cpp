@@ -1,6 +1,10 @@
 #include "repositories/content/m3u_parser.h"
 
+#include "models/stream_headers.h"
 #include "repositories/content/record_arena.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QSet>
 
@@ -42,19 +46,6 @@ std::string_view::size_type findIn(std::string_view hay, std::string_view needle
     return std::string_view::npos;
 }
 
-bool has(std::string_view hay, std::string_view needle)
-{
-    return findIn(hay, needle) != std::string_view::npos;
-}
-
-bool hasHttp(std::string_view line)
-{
-    // Addresses nearly always start the line.
-    if (line.substr(0, 5) == "http:" || line.substr(0, 6) == "https:")
-        return true;
-    return has(line, "http:") || has(line, "https:");
-}
-
 bool startsWith(const char *p, const char *end, std::string_view word)
 {
     return size_t(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0;
@@ -92,19 +83,11 @@ EntryKind classify(std::string_view address)
     return series ? EntryKind::Episode : EntryKind::Channel;
 }
 
-struct Attributes {
-    std::string_view name, logo, group;
-    bool hasName = false, hasLogo = false, hasGroup = false;
-};
-
-bool endsWithKey(const char *begin, const char *eq, std::string_view key)
+[[gnu::always_inline]] inline bool endsWithKey(const char *begin, const char *eq, std::string_view key)
 {
     return size_t(eq - begin) >= key.size() && std::memcmp(eq - key.size(), key.data(), key.size()) == 0;
 }
 
-// The first match of each of tvg-name="([^"]*)", tvg-logo="([^"]*)" and group-title="([^"]*)".
-// Every match ends its key with `="`, so walking the quotes once finds each key's earliest
-// match; its value runs to the next quote, and without one there is no match at all.
 // Calls f(position) for every double quote of the line, in order, until f returns false.
 // The first line of an entry holds about a dozen quotes in a couple of hundred bytes: one
 // vector pass finds them all, where a library call per quote costs more than the search.
@@ -139,45 +122,309 @@ template <typename F>
     }
 }
 
+// Calls f(eq, value) for every `key="value"` of the line, where eq points at the "=" after the
+// key. Every quote may open a value (when "=" precedes it) and close the one before it, so a
+// value may hold what looks like another key, as a search for each key on its own would find;
+// a value that never closes is no value at all.
+template <typename F>
+[[gnu::always_inline]] inline void forEachAttribute(std::string_view line, F f)
+{
+    const char *const begin = line.data();
+    bool open = false;
+    size_t openAt = 0;
+    forEachQuote(line, [&](size_t at) TARVIK_LAMBDA_INLINE {
+        if (open) {
+            open = false;
+            if (!f(begin + openAt - 1, line.substr(openAt + 1, at - openAt - 1)))
+                return false;
+        }
+        if (at > 0 && begin[at - 1] == '=') {
+            open = true;
+            openAt = at;
+        }
+        return true;
+    });
+}
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether key ends at eq as a whole word (after a blank, a quote, a comma, a colon or the line's
+// start).
+[[gnu::always_inline]] inline bool isKeyBefore(const char *begin, const char *eq, std::string_view key)
+{
+    if (!endsWithKey(begin, eq, key))
+        return false;
+    const char *k = eq - key.size();
+    return k == begin || isBlank(k[-1]) || k[-1] == '"' || k[-1] == ',' || k[-1] == ':';
+}
+
+// Attributes of an entry's first line. The name, logo and group are found as a plain search
+// for `tvg-name="` would find them (a longer key ending in one matches too); the others must be
+// whole words.
+enum Attribute { Name, Logo, Group, TvgId, CatchupType, CatchupDays, CatchupSource, UserAgent, Referrer, AttributeCount };
+
+// The attribute whose key ends at eq, or -1. Sorted by the key's last letter: most "=" end
+// keys that are none of these, and one comparison turns them away.
+[[gnu::always_inline]] inline int attributeOf(const char *begin, const char *eq)
+{
+    if (eq == begin)
+        return -1;
+    switch (eq[-1]) {
+    case 'e':
+        if (endsWithKey(begin, eq, "tvg-name"))
+            return Name;
+        if (endsWithKey(begin, eq, "group-title"))
+            return Group;
+        if (isKeyBefore(begin, eq, "catchup-type"))
+            return CatchupType;
+        if (isKeyBefore(begin, eq, "catchup-source"))
+            return CatchupSource;
+        return -1;
+    case 'o':
+        return endsWithKey(begin, eq, "tvg-logo") ? Logo : -1;
+    case 'd':
+        return isKeyBefore(begin, eq, "tvg-id") ? TvgId : -1;
+    case 'p':
+        return isKeyBefore(begin, eq, "catchup") ? CatchupType : -1;
+    case 's':
+        return isKeyBefore(begin, eq, "catchup-days") ? CatchupDays : -1;
+    case 't':
+        return isKeyBefore(begin, eq, "user-agent") || isKeyBefore(begin, eq, "http-user-agent") ? UserAgent : -1;
+    case 'r':
+        return isKeyBefore(begin, eq, "referrer") || isKeyBefore(begin, eq, "referer")
+                || isKeyBefore(begin, eq, "http-referrer") || isKeyBefore(begin, eq, "http-referer")
+            ? Referrer
+            : -1;
+    default:
+        return -1;
+    }
+}
+
+struct Attributes {
+    std::string_view value[AttributeCount];
+    unsigned found = 0;
+    bool has(Attribute a) const { return found & (1u << a); }
+    std::string_view operator[](Attribute a) const { return value[a]; }
+};
+
+// The first complete match of each attribute.
 Attributes readAttributes(std::string_view line)
 {
     Attributes a;
     const char *const begin = line.data();
-    // Every quote may open a value (when `key=` precedes it) and close the one before it.
-    std::string_view *open = nullptr;
-    size_t openAt = 0;
-    forEachQuote(line, [&](size_t at) TARVIK_LAMBDA_INLINE {
-        if (open) {
-            *open = line.substr(openAt + 1, at - openAt - 1);
-            open = nullptr;
+    forEachAttribute(line, [&](const char *eq, std::string_view value) TARVIK_LAMBDA_INLINE {
+        const int key = attributeOf(begin, eq);
+        if (key >= 0 && !(a.found & (1u << key))) {
+            a.found |= 1u << key;
+            a.value[key] = value;
         }
-        if (at > 0 && begin[at - 1] == '=') {
-            const char *eq = begin + at - 1;
-            if (!a.hasName && endsWithKey(begin, eq, "tvg-name")) {
-                a.hasName = true;
-                open = &a.name;
-            } else if (!a.hasLogo && endsWithKey(begin, eq, "tvg-logo")) {
-                a.hasLogo = true;
-                open = &a.logo;
-            } else if (!a.hasGroup && endsWithKey(begin, eq, "group-title")) {
-                a.hasGroup = true;
-                open = &a.group;
-            }
-            openAt = at;
-        }
-        return open || !(a.hasName && a.hasLogo && a.hasGroup);
+        return true;
     });
-    // A value that never closes is no match at all.
-    if (open) {
-        *open = std::string_view();
-        if (open == &a.name)
-            a.hasName = false;
-        else if (open == &a.logo)
-            a.hasLogo = false;
-        else
-            a.hasGroup = false;
-    }
     return a;
+}
+
+
+QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string_view withoutPrefix(std::string_view text, std::string_view prefix)
+{
+    return text.substr(prefix.size());
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view lowerB)
+{
+    if (a.size() != lowerB.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] - 'A' + 'a') : a[i];
+        if (c != lowerB[i])
+            return false;
+    }
+    return true;
+}
+
+inline std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A line without the byte order marks and blanks in front and the carriage return and blanks
+// at its end.
+inline std::string_view trimmedLine(std::string_view line)
+{
+    while (!line.empty() && (isBlank(line.front()) || line.front() == '\xEF')) {
+        if (startsWith(line, "\xEF\xBB\xBF"))
+            line.remove_prefix(3);
+        else if (isBlank(line.front()))
+            line.remove_prefix(1);
+        else
+            break;
+    }
+    return trimmed(line);
+}
+
+std::string_view unquoted(std::string_view text)
+{
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The schemes the engine may play from a playlist.
+bool isPlayableAddress(std::string_view address)
+{
+    if (startsWith(address, "http://") || startsWith(address, "https://"))
+        return true;
+    // The scheme, lower-cased, from the few letters before the first ":".
+    char scheme[6];
+    size_t n = 0;
+    for (; n < address.size() && address[n] != ':'; ++n) {
+        if (n == sizeof scheme)
+            return false;
+        const char c = address[n];
+        scheme[n] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    if (n == address.size())
+        return false;
+    const std::string_view name(scheme, n);
+    for (std::string_view allowed : {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms", "mmsh", "srt"}) {
+        if (name == allowed)
+            return true;
+    }
+    return false;
+}
+
+// The title after the first comma that stands outside quotes, trimmed.
+std::string_view titleAfterComma(std::string_view line)
+{
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = line.find(',', from);
+        if (comma == std::string_view::npos)
+            return {};
+        const size_t quote = line.find('"', from);
+        if (quote > comma)
+            return trimmed(line.substr(comma + 1));
+        const size_t close = line.find('"', quote + 1);
+        if (close == std::string_view::npos)
+            return {};
+        from = close + 1;
+    }
+}
+
+// "name=value&name=value" with percent-encoded or quoted values (a "&" inside quotes is text).
+template <typename Put>
+void readHeaderQuery(std::string_view query, Put put)
+{
+    size_t at = 0;
+    while (at < query.size()) {
+        size_t end = at;
+        bool quoted = false;
+        while (end < query.size() && (quoted || query[end] != '&')) {
+            if (query[end] == '"')
+                quoted = !quoted;
+            ++end;
+        }
+        const std::string_view pair = query.substr(at, end - at);
+        at = end + 1;
+        const size_t eq = pair.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        auto decoded = [](std::string_view text) {
+            text = unquoted(trimmed(text));
+            return QString::fromUtf8(
+                QByteArray::fromPercentEncoding(QByteArray::fromRawData(text.data(), qsizetype(text.size()))));
+        };
+        put(decoded(pair.substr(0, eq)), decoded(pair.substr(eq + 1)));
+    }
+}
+
+// A "#" line before the address: "#EXTGRP:" gives the group; "#EXTVLCOPT:", "#EXTHTTP:" and
+// "#KODIPROP:" give request headers.
+template <typename Put>
+void readDirective(std::string_view line, std::string_view &group, Put put)
+{
+    if (line[1] != 'E' && line[1] != 'K')
+        return;
+    if (startsWith(line, "#EXTGRP:")) {
+        group = trimmed(withoutPrefix(line, "#EXTGRP:"));
+    } else if (startsWith(line, "#EXTVLCOPT:")) {
+        const std::string_view option = withoutPrefix(line, "#EXTVLCOPT:");
+        const size_t eq = option.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        const std::string_view key = trimmed(option.substr(0, eq));
+        if (equalsNoCase(key, "http-user-agent") || equalsNoCase(key, "http-referrer")
+            || equalsNoCase(key, "http-referer"))
+            put(utf8(key), utf8(unquoted(trimmed(option.substr(eq + 1)))));
+    } else if (startsWith(line, "#EXTHTTP:")) {
+        const std::string_view json = withoutPrefix(line, "#EXTHTTP:");
+        const QJsonObject object
+            = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size()))).object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.value().isString())
+                put(it.key(), it.value().toString());
+        }
+    } else if (startsWith(line, "#KODIPROP:")) {
+        const std::string_view prop = withoutPrefix(line, "#KODIPROP:");
+        const size_t eq = prop.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        const std::string_view key = trimmed(prop.substr(0, eq));
+        if (key == "inputstream.adaptive.stream_headers" || key == "inputstream.adaptive.manifest_headers")
+            readHeaderQuery(prop.substr(eq + 1), put);
+    }
+}
+
+// Defaults the playlist's "#EXTM3U" line gives every entry, and the guides it names.
+struct PlaylistHeader {
+    std::string_view catchupType, catchupDays, catchupSource;
+    QStringList guideUrls;
+};
+
+PlaylistHeader readHeader(std::string_view head)
+{
+    PlaylistHeader h;
+    const size_t at = findIn(head, "#EXTM3U");
+    if (at == std::string_view::npos)
+        return h;
+    std::string_view line = head.substr(at);
+    line = line.substr(0, line.find('\n'));
+    const char *const begin = line.data();
+    forEachAttribute(line, [&](const char *eq, std::string_view value) {
+        if (isKeyBefore(begin, eq, "url-tvg") || isKeyBefore(begin, eq, "x-tvg-url") || isKeyBefore(begin, eq, "tvg-url")) {
+            for (const QString &part : QString::fromUtf8(value.data(), qsizetype(value.size())).split(u',')) {
+                const QString url = part.trimmed();
+                if (!url.isEmpty() && !h.guideUrls.contains(url))
+                    h.guideUrls.append(url);
+            }
+            return true;
+        }
+        const int key = attributeOf(begin, eq);
+        std::string_view *field = key == CatchupType ? &h.catchupType
+            : key == CatchupDays                     ? &h.catchupDays
+            : key == CatchupSource                   ? &h.catchupSource
+                                                     : nullptr;
+        if (field && field->empty())
+            *field = value;
+        return true;
+    });
+    return h;
 }
 
 const QString &unknownText()
@@ -226,6 +473,12 @@ private:
     const QString *m_last = nullptr;
 };
 
+void setView(LazyString &field, std::string_view text)
+{
+    if (!text.empty())
+        field.setUtf8View(text.data(), qsizetype(text.size()));
+}
+
 void setViewOr(LazyString &field, std::string_view text, const QString &fallbackIfEmpty)
 {
     if (text.empty())
@@ -259,7 +512,7 @@ namespace {
 // Parses the entries that start in [begin, all.size()); the first one has the id firstId.
 // Categories come without the synthetic ones.
 M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::string_view all, size_t begin,
-    qint64 firstId, const M3uMarks &marks)
+    qint64 firstId, const M3uMarks &marks, const PlaylistHeader &header, M3uReport *report)
 {
     M3uContents out;
     out.ok = true;
@@ -285,48 +538,86 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
     qint64 entryId = firstId - 1;
     std::string key;
     std::string seriesId; // reused: most titles outgrow a string's inline room
+    StreamHeaders::HeaderList headers;
+    QString lastHeaders;
     while (pos != std::string_view::npos) {
         ++entryId;
+        const size_t pos0 = pos;
         const size_t start = pos + kExtinf.size();
         const size_t next = findIn(all, kExtinf, start);
         pos = next;
         const std::string_view entry = all.substr(start, (next == std::string_view::npos ? all.size() : next) - start);
 
         const size_t firstEnd = entry.find('\n');
-        if (firstEnd == std::string_view::npos)
-            continue; // fewer than two lines
-        const std::string_view first = entry.substr(0, firstEnd);
-        const size_t secondStart = firstEnd + 1;
-        const size_t secondEnd = entry.find('\n', secondStart);
-        const std::string_view second = entry.substr(secondStart,
-            (secondEnd == std::string_view::npos ? entry.size() : secondEnd) - secondStart);
-
-        std::string_view address;
-        if (!second.empty() && hasHttp(second)) {
-            address = second;
-        } else {
-            bool found = false;
-            size_t lineStart = 0;
-            while (lineStart <= entry.size()) {
-                const size_t lineEnd = entry.find('\n', lineStart);
-                const size_t stop = lineEnd == std::string_view::npos ? entry.size() : lineEnd;
-                const std::string_view line = entry.substr(lineStart, stop - lineStart);
-                if (!line.empty() && hasHttp(line)) {
-                    address = line;
-                    found = true;
-                }
-                if (lineEnd == std::string_view::npos)
-                    break;
-                lineStart = lineEnd + 1;
-            }
-            if (!found)
-                continue;
+        if (firstEnd == std::string_view::npos) {
+            // fewer than two lines
+            if (report)
+                report->skipped.append({entryId, M3uReport::NoAddress, qsizetype(pos0)});
+            continue;
         }
-
+        const std::string_view first = entry.substr(0, firstEnd);
         const Attributes attributes = readAttributes(first);
-        const std::string_view name = attributes.name;
-        const std::string_view logo = attributes.logo;
-        const std::string_view group = attributes.group;
+
+        // The address is the first line that is neither empty nor a directive; the directives
+        // before it may give the group and request headers.
+        std::string_view address, groupLine;
+        size_t addressAt = 0;
+        headers.clear();
+        auto putHeader = [&](const QString &name, const QString &value, size_t lineAt) {
+            const StreamHeaders::Fault fault = StreamHeaders::set(headers, name, value);
+            if (fault != StreamHeaders::Fault::None && report)
+                report->droppedHeaders.append({entryId, name, fault, qsizetype(start + lineAt)});
+        };
+        if (attributes.has(UserAgent))
+            putHeader(QStringLiteral("User-Agent"), utf8(attributes[UserAgent]), 0);
+        if (attributes.has(Referrer))
+            putHeader(QStringLiteral("Referer"), utf8(attributes[Referrer]), 0);
+        for (size_t lineStart = firstEnd + 1; lineStart < entry.size();) {
+            const size_t lineEnd = entry.find('\n', lineStart);
+            const size_t stop = lineEnd == std::string_view::npos ? entry.size() : lineEnd;
+            const std::string_view line = trimmedLine(entry.substr(lineStart, stop - lineStart));
+            if (!line.empty() && line.front() != '#') {
+                address = line;
+                addressAt = lineStart;
+                break;
+            }
+            if (line.size() > 1)
+                readDirective(line, groupLine, [&](const QString &name, const QString &value) {
+                    putHeader(name, value, lineStart);
+                });
+            if (lineEnd == std::string_view::npos)
+                break;
+            lineStart = lineEnd + 1;
+        }
+        if (address.empty()) {
+            if (report)
+                report->skipped.append({entryId, M3uReport::NoAddress, qsizetype(pos0)});
+            continue;
+        }
+        // A "|" ends the address; what follows are request headers, which win over all others.
+        if (const size_t bar = address.find('|'); bar != std::string_view::npos) {
+            readHeaderQuery(address.substr(bar + 1), [&](const QString &name, const QString &value) {
+                putHeader(name, value, addressAt);
+            });
+            address = trimmedLine(address.substr(0, bar));
+        }
+        if (!isPlayableAddress(address)) {
+            if (report)
+                report->skipped.append({entryId, M3uReport::UnplayableAddress, qsizetype(start + addressAt)});
+            continue;
+        }
+        if (!headers.isEmpty()) {
+            // Lists often give every entry the same headers: consecutive equal ones share one text.
+            QString joined = StreamHeaders::join(headers);
+            if (joined != lastHeaders)
+                lastHeaders = std::move(joined);
+        }
+        const QString *headerText = headers.isEmpty() ? nullptr : &lastHeaders;
+
+        // The name: tvg-name, else the title after the line's first comma outside quotes.
+        const std::string_view name = attributes[Name].empty() ? titleAfterComma(first) : attributes[Name];
+        const std::string_view logo = attributes[Logo];
+        const std::string_view group = attributes[Group].empty() ? groupLine : attributes[Group];
         const bool groupEmpty = group.empty();
 
         char idBuffer[24];
@@ -342,6 +633,8 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             setViewOr(m->title, name, unknownText());
             setViewOr(m->icon, logo, QString());
             m->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
+            if (headerText)
+                m->httpHeaders = *headerText;
             m->liked = marks.favoriteMovies.contains(idText);
             m->watched = marks.watchedMovies.contains(idText);
             out.movies.append(std::move(m));
@@ -361,8 +654,11 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
                     break;
                 }
             }
-            if (marker == std::string_view::npos)
+            if (marker == std::string_view::npos) {
+                if (report)
+                    report->skipped.append({entryId, M3uReport::NoSeasonMarker, qsizetype(pos0)});
                 continue;
+            }
             const int seasonNumber = (name[marker + 1] - '0') * 10 + (name[marker + 2] - '0');
             const std::string_view seriesTitle = name.substr(0, marker);
             seriesId.clear();
@@ -398,6 +694,8 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             setViewOr(e->icon, logo, QString());
             e->season = seasonText;
             e->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
+            if (headerText)
+                e->httpHeaders = *headerText;
             key.assign(lastSeriesId).append(1, '-').append(idText);
             e->liked = marks.favoriteEpisods.contains(key);
             e->watched = marks.watchedEpisods.contains(key);
@@ -419,6 +717,13 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
         setViewOr(c->icon, logo, QString());
         c->categoryId = channelCategories.idFor(cut, out.channelCategories);
         c->m3uUrl.setUtf8View(address.data(), qsizetype(address.size()));
+        if (headerText)
+            c->httpHeaders = *headerText;
+        setView(c->tvgId, attributes[TvgId]);
+        // An entry's own catch-up attributes, else the playlist's.
+        setView(c->catchupType, attributes[CatchupType].empty() ? header.catchupType : attributes[CatchupType]);
+        setView(c->catchupDays, attributes[CatchupDays].empty() ? header.catchupDays : attributes[CatchupDays]);
+        setView(c->catchupSource, attributes[CatchupSource].empty() ? header.catchupSource : attributes[CatchupSource]);
         c->liked = marks.favoriteChannels.contains(idText);
         c->watched = marks.watchedChannels.contains(idText);
         out.channels.append(std::move(c));
@@ -476,15 +781,17 @@ void merge(M3uContents &a, M3uContents &&b)
 
 namespace M3uParser {
 
-M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks, qsizetype parallelFromBytes)
+M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks, qsizetype parallelFromBytes,
+    M3uReport *report)
 {
     M3uContents out;
     out.ok = true;
     if (!text)
         return out;
     const std::string_view all(text->constData(), size_t(text->size()));
-    if (!has(all, "tvg-"))
-        return out;
+    const size_t firstEntry = findIn(all, kExtinf);
+    const PlaylistHeader header = readHeader(all.substr(0, firstEntry == std::string_view::npos ? all.size() : firstEntry));
+    out.guideUrls = header.guideUrls;
 
     // Two halves split at an entry boundary, parsed side by side; the second half's ids start
     // after the entries of the first.
@@ -492,16 +799,22 @@ M3uContents parse(std::shared_ptr<const QByteArray> text, const M3uMarks &marks,
     if (text->size() >= parallelFromBytes)
         split = findIn(all, kExtinf, all.size() / 2);
     if (split == std::string_view::npos || split == 0) {
-        out = parseRange(text, all, 0, 0, marks);
+        out = parseRange(text, all, 0, 0, marks, header, report);
     } else {
         const std::string_view head = all.substr(0, split);
+        M3uReport secondReport;
         auto second = std::async(std::launch::async, [&] {
-            return parseRange(text, all, split, countEntries(head), marks);
+            return parseRange(text, all, split, countEntries(head), marks, header, report ? &secondReport : nullptr);
         });
-        out = parseRange(text, head, 0, 0, marks);
+        out = parseRange(text, head, 0, 0, marks, header, report);
         merge(out, second.get());
+        if (report) {
+            report->skipped.append(secondReport.skipped);
+            report->droppedHeaders.append(secondReport.droppedHeaders);
+        }
     }
 
+    out.guideUrls = header.guideUrls;
     if (!out.movieCategories.isEmpty())
         SyntheticCategories::prependMovie(out.movieCategories);
     if (!out.seriesCategories.isEmpty())

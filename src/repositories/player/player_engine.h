@@ -42,12 +42,15 @@ public:
     ~PlayerEngine() override = default;
 
     // Opens a stream address from a provider or a playlist, with the user agent as the stream
-    // requests' user-agent header field, replacing whatever was open. Only network addresses with
-    // the whitelisted protocols are accepted (http, https, udp, rtp, tcp, tls, crypto); anything
-    // else (file://, bare paths, engine-internal protocols) is refused without touching the engine
-    // and false is returned. Returns true when the open was started; playback starts by itself
-    // unless pause() was called. Success of the stream itself shows later in playing()/buffering().
-    virtual bool open(const QString &url, const QString &userAgent) = 0;
+    // requests' user-agent header field, replacing whatever was open. httpHeaders are the
+    // stream's own request headers ("Name: value" lines, see StreamHeaders), for this stream
+    // only; a User-Agent among them wins over userAgent. Only network addresses with the
+    // playable schemes are accepted (http, https, rtmp, rtmps, rtsp, rtp, udp, mms, mmsh, srt);
+    // anything else (file://, bare paths, engine-internal protocols) is refused without touching
+    // the engine and false is returned. Returns true when the open was started; playback starts
+    // by itself unless pause() was called. Success of the stream itself shows later in
+    // playing()/buffering().
+    virtual bool open(const QString &url, const QString &userAgent, const QString &httpHeaders = QString()) = 0;
     // Opens a local file that the user picked. The only way a local file is ever read.
     virtual bool openLocalFile(const QString &path) = 0;
     // Stops and unloads the current media; currentUrl() becomes empty.

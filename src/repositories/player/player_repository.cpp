@@ -1,6 +1,7 @@
 #include "repositories/player/player_repository.h"
 
 #include "l10n/app_localizations.h"
+#include "repositories/content/catchup_url.h"
 #include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/app_values.h"
@@ -222,11 +223,38 @@ QString PlayerRepository::episodUrl(const EpisodModel &episod) const
 
 QString PlayerRepository::programUrl(const ChannelModel &channel, const ProgramModel *program) const
 {
-    if (AppValues::m3uMode)
+    if (AppValues::m3uMode) {
+        // A channel with catch-up attributes plays the programme through its address template.
+        if (program) {
+            const std::optional<qint64> start = decimal(program->start);
+            const std::optional<qint64> end = decimal(program->end);
+            if (start && end) {
+                const QString url = CatchupUrl::build({channel.m3uUrl.toString(), channel.catchupType.toString(),
+                    channel.catchupSource.toString(), *start, *end, QDateTime::currentSecsSinceEpoch()});
+                if (!url.isEmpty())
+                    return url;
+            }
+        }
         return channel.m3uUrl.toString();
+    }
     if (!program)
         return {};
     return getProgramPlayUrl(channel.id.toString(), *program);
+}
+
+QString PlayerRepository::channelHeaders(const ChannelModel &channel) const
+{
+    return AppValues::m3uMode ? channel.httpHeaders.toString() : QString();
+}
+
+QString PlayerRepository::movieHeaders(const ContentModel &movie) const
+{
+    return AppValues::m3uMode ? movie.httpHeaders.toString() : QString();
+}
+
+QString PlayerRepository::episodHeaders(const EpisodModel &episod) const
+{
+    return AppValues::m3uMode ? episod.httpHeaders.toString() : QString();
 }
 
 // --- preferences

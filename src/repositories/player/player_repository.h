@@ -82,6 +82,11 @@ public:
     QString episodUrl(const EpisodModel &episod) const;
     // Catch-up of a channel's programme; in M3U mode the channel's own (live) address.
     QString programUrl(const ChannelModel &channel, const ProgramModel *program) const;
+    // Request headers the record's stream needs, for PlayerEngine::open: a playlist's own for
+    // its entries in M3U mode (the channel's also for its catch-up), none for Xtream accounts.
+    QString channelHeaders(const ChannelModel &channel) const;
+    QString movieHeaders(const ContentModel &movie) const;
+    QString episodHeaders(const EpisodModel &episod) const;
 
     // --- preferences (core box)
     bool getSubtitleEnabled() const;

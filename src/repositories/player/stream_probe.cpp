@@ -1,5 +1,6 @@
 #include "repositories/player/stream_probe.h"
 
+#include "models/stream_headers.h"
 #include "shared/net/http_client.h"
 
 #include <QFileInfo>
@@ -32,7 +33,7 @@ StreamFailure classify(int status, QNetworkReply::NetworkError error, bool bodyA
     return StreamFailure::none;
 }
 
-QCoro::Task<StreamFailure> explain(QString url, QString userAgent, QStringList engineMessages)
+QCoro::Task<StreamFailure> explain(QString url, QString userAgent, QStringList engineMessages, QString httpHeaders)
 {
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
@@ -50,6 +51,12 @@ QCoro::Task<StreamFailure> explain(QString url, QString userAgent, QStringList e
     options.receiveTimeoutMs = 8000;
     HttpClient client(options);
     HttpHeaders headers{{QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=0-4095")}};
+    for (const StreamHeaders::Header &h : StreamHeaders::split(httpHeaders)) {
+        if (h.name.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
+            userAgent = h.value;
+        else
+            headers.append({h.name.toUtf8(), h.value.toUtf8()});
+    }
     if (!userAgent.isEmpty())
         headers.append({QByteArrayLiteral("User-Agent"), userAgent.toUtf8()});
     // A live stream ignores the range and never ends: a small cap stops it after its first bytes.

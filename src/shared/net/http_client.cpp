@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -327,5 +328,79 @@ QCoro::Task<bool> HttpClient::download(const QUrl &url, const QString &filePath)
             co_return false;
         }
         co_return file.commit();
+    }
+}
+
+QCoro::Task<bool> HttpClient::stream(const QUrl &url, const HttpHeaders &headers, HttpStreamSink &sink)
+{
+    QPointer<QNetworkAccessManager> manager = m_manager.get();
+    const HttpOptions options = m_options;
+    QPointer<HttpStreamSink> sinkAlive = &sink;
+    Hop hop{"GET", url, {}};
+    for (int hops = 0;; ++hops) {
+        if (!manager || !sinkAlive)
+            co_return false;
+        QNetworkReply *reply = manager->get(makeRequest(hop.url, headers));
+        // Qt stops reading the socket while this much waits unread.
+        reply->setReadBufferSize(1024 * 1024);
+        ReplyGuard guard(reply, options, false);
+        qint64 received = 0;
+        bool stopped = false;
+        const auto success = [reply] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return status >= 200 && status < 300;
+        };
+        auto drain = [&] {
+            if (!success()) {
+                reply->readAll(); // a redirect's or an error's page
+                return;
+            }
+            while (!stopped && !guard.tooLargeHit() && reply->bytesAvailable() > 0) {
+                if (!sinkAlive || !sinkAlive->wantsMore()) {
+                    stopped = true;
+                    reply->abort();
+                    return;
+                }
+                const qint64 room = sinkAlive->room();
+                if (room <= 0)
+                    return;
+                QByteArray chunk = reply->read(std::min(room, reply->bytesAvailable()));
+                received += chunk.size();
+                if (received > options.maxBodyBytes) {
+                    guard.tooLarge();
+                    return;
+                }
+                sinkAlive->push(std::move(chunk));
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, guard.context(), [&] {
+            guard.rearm(options.receiveTimeoutMs);
+            drain();
+        });
+        QObject::connect(&sink, &HttpStreamSink::roomFreed, guard.context(), [&] {
+            guard.rearm(options.receiveTimeoutMs);
+            drain();
+        });
+        if (!reply->isFinished()) {
+            auto finished = qCoro(reply).waitForFinished();
+            co_await finished;
+        }
+        // The last bytes may still wait for room.
+        while (!stopped && !guard.tooLargeHit() && guard.error() == QNetworkReply::NoError && success()
+               && reply->bytesAvailable() > 0 && sinkAlive) {
+            drain();
+            if (reply->bytesAvailable() > 0 && !stopped && sinkAlive) {
+                auto freed = qCoro(sinkAlive.data(), &HttpStreamSink::roomFreed, std::chrono::milliseconds(100));
+                co_await freed;
+            }
+        }
+        guard.timer().stop();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl redirect = guard.error() == QNetworkReply::NoError ? redirectTarget(reply) : QUrl();
+        const bool ok = !stopped && !guard.tooLargeHit() && guard.error() == QNetworkReply::NoError && success();
+        reply->deleteLater();
+        if (!redirect.isEmpty() && hop.follow(redirect, status, hops))
+            continue;
+        co_return ok;
     }
 }

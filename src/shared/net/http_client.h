@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -31,6 +32,22 @@ struct HttpResponse {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Where a streamed body goes, usually a queue that a worker thread empties. room() and
+// wantsMore() are asked on the UI thread; roomFreed() may be emitted from any thread once the
+// sink takes bytes again after it had no room.
+class HttpStreamSink : public QObject
+{
+    Q_OBJECT
+public:
+    virtual qint64 room() const = 0;
+    virtual void push(QByteArray chunk) = 0;
+    // false stops the transfer (the reader has all it wants)
+    virtual bool wantsMore() const = 0;
+
+signals:
+    void roomFreed();
+};
+
 // The program's one HTTP client: redirects followed (between http and https either way, at most
 // ten hops), time-outs, the process-wide default user agent unless a request sets its own. Never
 // throws; failures come back in HttpResponse.
@@ -47,6 +64,10 @@ public:
     QCoro::Task<HttpResponse> postJson(const QUrl &url, const QByteArray &jsonBody, const HttpHeaders &headers = {});
     // Streams the body to a file; true when the whole body arrived with a success status.
     QCoro::Task<bool> download(const QUrl &url, const QString &filePath);
+    // Hands the body of a success answer to `sink` in chunks as it arrives, reading from the
+    // network only while the sink has room, so memory stays bounded whatever the body's size.
+    // true when the whole body arrived; bodies past maxBodyBytes are cut off (false).
+    QCoro::Task<bool> stream(const QUrl &url, const HttpHeaders &headers, HttpStreamSink &sink);
 
     const HttpOptions &options() const { return m_options; }
 

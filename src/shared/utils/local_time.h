@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <optional>
@@ -25,5 +26,14 @@ std::optional<qint64> parseSecs(QStringView text, QStringView format = providerF
 
 // As parseSecs, as a local QDateTime; invalid when the text does not read.
 QDateTime parse(QStringView text, QStringView format = providerFormat);
+
+} // namespace LocalTime
+
+namespace LocalTime {
+
+// A guide time "YYYYMMDDhhmmss ±hhmm" as an instant. Seconds, minutes and hours may be left out
+// (they count as 0); the offset may be written ±hh:mm, "Z" or left out, which means UTC. Nothing
+// when the text does not read. Pure arithmetic: the local zone plays no part until display.
+std::optional<qint64> parseGuideTime(QByteArrayView text);
 
 } // namespace LocalTime

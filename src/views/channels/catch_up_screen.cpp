@@ -418,7 +418,7 @@ QCoro::Task<void> CatchUpScreen::loadGuide()
     QPointer<CatchUpScreen> self(this);
     ProgramGuide guide;
     if (m_channel) {
-        QCoro::Task<ProgramGuide> request = locator<ContentRepository>().getPrograms(m_channel->id.toString());
+        QCoro::Task<ProgramGuide> request = locator<ContentRepository>().getPrograms(m_channel);
         guide = co_await request;
         if (!self)
             co_return;

@@ -124,7 +124,8 @@ void ChannelPlayer::rebuild(const Inputs &inputs)
         const bool stopped = !engine->playing() && !engine->buffering();
         if (!sameMedia || (stopped && wantPlay)) {
             ++m_openCount;
-            if (engine->open(m_address, AppConstants::USER_AGENT))
+            const QString headers = m_inputs.channel ? playerRepository().channelHeaders(*m_inputs.channel) : QString();
+            if (engine->open(m_address, AppConstants::USER_AGENT, headers))
                 engine->setSubtitleTrack(QStringLiteral("auto"));
         }
     }

@@ -499,7 +499,7 @@ QCoro::Task<void> ChannelsScreen::fetchPrograms()
         co_return;
     QPointer<ChannelsScreen> self(this);
     const ChannelModelPtr channel = m_selectedChannel;
-    QCoro::Task<ProgramGuide> request = locator<ContentRepository>().getPrograms(channel->id.toString());
+    QCoro::Task<ProgramGuide> request = locator<ContentRepository>().getPrograms(channel);
     const ProgramGuide guide = co_await request;
     // Another channel was chosen meanwhile: its own fetch fills the pane.
     if (!self || self->m_selectedChannel != channel)

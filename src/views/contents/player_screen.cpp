@@ -182,11 +182,13 @@ void PlayerScreen::open(bool selectSubtitles)
         break;
     case ContentsType::movie:
         m_address = m_content.movie ? repo.movieUrl(*m_content.movie) : QString();
-        started = engine->open(m_address, AppConstants::USER_AGENT);
+        started = engine->open(m_address, AppConstants::USER_AGENT,
+            m_content.movie ? repo.movieHeaders(*m_content.movie) : QString());
         break;
     case ContentsType::episod:
         m_address = m_content.episod ? repo.episodUrl(*m_content.episod) : QString();
-        started = engine->open(m_address, AppConstants::USER_AGENT);
+        started = engine->open(m_address, AppConstants::USER_AGENT,
+            m_content.episod ? repo.episodHeaders(*m_content.episod) : QString());
         break;
     default:
         break;

@@ -465,7 +465,13 @@ QCoro::Task<void> PlayerControlBar::explainFailure(QString url)
         co_return;
     m_explaining = true;
     QPointer<PlayerControlBar> self(this);
-    auto probe = StreamProbe::explain(url, AppConstants::USER_AGENT, m_engine->failureMessages());
+    // The stream's own headers too: without them a provider that checks them answers 403.
+    PlayerRepository &repo = playerRepository();
+    const QString headers = m_content.channel ? repo.channelHeaders(*m_content.channel)
+        : m_content.movie                     ? repo.movieHeaders(*m_content.movie)
+        : m_content.episod                    ? repo.episodHeaders(*m_content.episod)
+                                              : QString();
+    auto probe = StreamProbe::explain(url, AppConstants::USER_AGENT, m_engine->failureMessages(), headers);
     const PlayerRules::StreamFailure failure = co_await probe;
     if (!self)
         co_return;

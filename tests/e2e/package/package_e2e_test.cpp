@@ -134,12 +134,25 @@ TEST_F(PackageTest, HoldsTheProgramItsConfigurationAndDesktopFiles)
     }
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/scalable/apps/") + kAppId + QStringLiteral(".svg"))));
 
-    // Nothing of the build beyond the program: no tests, benchmarks or stand-in services.
+    // Nothing of the build beyond the program and the playlist inspector: no tests, benchmarks or
+    // stand-in services.
     QStringList programs;
     QDirIterator it(root(), QDir::Files | QDir::Executable, QDirIterator::Subdirectories);
     while (it.hasNext())
         programs << QDir(root()).relativeFilePath(it.next());
-    EXPECT_EQ(programs, QStringList{QStringLiteral("usr/bin/tarvik-player")});
+    programs.sort();
+    EXPECT_EQ(programs, (QStringList{QStringLiteral("usr/bin/tarvik-inspect"), QStringLiteral("usr/bin/tarvik-player")}));
+
+    // The installed inspector reads a playlist.
+    QTemporaryDir lists;
+    QFile playlist(lists.filePath(QStringLiteral("one.m3u")));
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("#EXTM3U\n#EXTINF:-1,Channel One\nhttp://h/live/1.ts\n");
+    playlist.close();
+    const Result inspected
+        = run(installed(QStringLiteral("bin/tarvik-inspect")), {QStringLiteral("playlist"), playlist.fileName()});
+    EXPECT_EQ(inspected.exitCode, 0) << qPrintable(inspected.output);
+    EXPECT_TRUE(inspected.output.contains(QStringLiteral("\"name\":\"Channel One\"")) << qPrintable(inspected.output);
 }
 
 QStringList packageNames(const QString &relations)

@@ -393,7 +393,8 @@ TEST_F(ContentRepositoryTest, M3uPlaylistDownloadsOnceAndClearingForgetsIt)
 
     server.clearRequests();
     const M3uContents second = await(m_repo.parseM3U(server.m3uUrl()));
-    EXPECT_TRUE(server.requests().isEmpty());
+    // Only the playlist's guide may be asked for meanwhile.
+    EXPECT_FALSE(server.requests().join(u'\n').contains(QStringLiteral("/m3u/")));
     EXPECT_EQ(second.channels.size(), first.channels.size());
 
     store().saveStringData(QLatin1String(StorageKeys::favoriteChannels), QStringLiteral("x"));
@@ -403,17 +404,40 @@ TEST_F(ContentRepositoryTest, M3uPlaylistDownloadsOnceAndClearingForgetsIt)
 
     const M3uContents crlf = await(m_repo.parseM3U(server.m3uUrl(QStringLiteral("demo-crlf.m3u"))));
     ASSERT_FALSE(crlf.channels.isEmpty());
-    EXPECT_TRUE(crlf.channels[0]->m3uUrl.toString().endsWith('\r'));
+    EXPECT_EQ(crlf.channels[0]->m3uUrl.toString(), first.channels[0]->m3uUrl.toString());
 
+    // Without any "tvg-" attribute the names come from the titles after the commas.
     m_repo.clearLocalContentsData();
     const M3uContents noTvg = await(m_repo.parseM3U(server.m3uUrl(QStringLiteral("no-tvg.m3u"))));
     EXPECT_TRUE(noTvg.ok);
-    EXPECT_TRUE(noTvg.channels.isEmpty() && noTvg.channelCategories.isEmpty());
+    ASSERT_EQ(noTvg.channels.size(), first.channels.size());
+    EXPECT_EQ(noTvg.channels[0]->title.toString(), first.channels[0]->title.toString());
 
     m_repo.clearLocalContentsData();
     ASSERT_TRUE(server.setFault(QStringLiteral("demo.m3u=status:500")));
     EXPECT_FALSE(await(m_repo.parseM3U(server.m3uUrl())).ok);
     EXPECT_TRUE(store().getStringData(QLatin1String(StorageKeys::savedM3uData)).isEmpty());
+}
+
+TEST_F(ContentRepositoryTest, M3uRecordsGetTheirHeadersAndGuideIdsBackFromTheStoredText)
+{
+    DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    const QString url = server.m3uUrl(QStringLiteral("guarded.m3u"));
+    auto fields = [](const M3uContents &r) {
+        QStringList out;
+        for (const auto &c : r.channels)
+            out << c->m3uUrl.toString() + u'|' + c->httpHeaders.toString() + u'|' + c->tvgId.toString();
+        return out;
+    };
+    const M3uContents downloaded = await(m_repo.parseM3U(url));
+    ASSERT_EQ(downloaded.channels.size(), 4);
+    EXPECT_TRUE(downloaded.channels[0]->httpHeaders.toString().contains(QStringLiteral("Referer: ")));
+    EXPECT_EQ(downloaded.channels[0]->tvgId.toString(), QStringLiteral("guarded.0"));
+    server.clearRequests();
+    const M3uContents stored = await(m_repo.parseM3U(url));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(fields(stored), fields(downloaded));
 }
 
 TEST_F(ContentRepositoryTest, CastLookup)

@@ -27,12 +27,14 @@ QStringList ids(const CategoryModelList &list)
 
 } // namespace
 
-TEST(M3uParser, PlaylistWithoutTvgAttributesGivesSixEmptyLists)
+TEST(M3uParser, PlaylistWithoutTvgAttributesIsParsedLikeAnyOther)
 {
     const M3uContents r = parse("#EXTM3U\n#EXTINF:-1,News\nhttp://h/live/1.ts\n");
     EXPECT_TRUE(r.ok);
-    EXPECT_TRUE(r.movies.isEmpty() && r.series.isEmpty() && r.channels.isEmpty());
-    EXPECT_TRUE(r.movieCategories.isEmpty() && r.seriesCategories.isEmpty() && r.channelCategories.isEmpty());
+    ASSERT_EQ(r.channels.size(), 1);
+    EXPECT_EQ(r.channels[0]->title.toString(), "News");
+    EXPECT_EQ(ids(r.channelCategories), (QStringList{"recent", "all", "favorites", "Uncategorized"}));
+    EXPECT_TRUE(r.movies.isEmpty() && r.series.isEmpty() && r.movieCategories.isEmpty());
 }
 
 TEST(M3uParser, ClassifiesByAddressInOrder)
@@ -66,16 +68,36 @@ TEST(M3uParser, SkippedEntriesKeepTheirPositionsAsIds)
     EXPECT_TRUE(r.series.isEmpty());
 }
 
-TEST(M3uParser, AddressIsTheSecondLineOrTheLastCandidate)
+TEST(M3uParser, AddressIsTheFirstLineThatIsNeitherEmptyNorADirective)
 {
-    const QByteArray text = "#EXTM3U\n"
-                            "#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\n#EXTGRP:x\nhttp://h/live/old.ts\nhttps://h/live/new.ts\n"
-                            "#EXTINF:-1 tvg-name=\"B\" group-title=\"G\",B\r\nhttp://h/live/b.ts\r\n";
-    const M3uContents r = parse(text);
-    ASSERT_EQ(r.channels.size(), 2);
-    EXPECT_EQ(r.channels[0]->m3uUrl.toString(), "https://h/live/new.ts");
-    // Lines are not trimmed: with CR line ends the address keeps its carriage return.
-    EXPECT_EQ(r.channels[1]->m3uUrl.toString(), "http://h/live/b.ts\r");
+    struct Row {
+        const char *lines; // after "#EXTINF:-1,A\n"
+        const char *address; // nullptr: the entry is skipped
+    };
+    const Row rows[] = {
+        {"http://h/live/1.ts\n", "http://h/live/1.ts"},
+        {"http://h/live/1.ts \r\n", "http://h/live/1.ts"},
+        {"#EXTVLCOPT:http-referrer=https://r.example/\nhttp://h/live/1.ts\n", "http://h/live/1.ts"},
+        {"\n \t\n#EXTGRP:x\r\n\nHTTPS://h/live/1.ts\nhttp://h/live/2.ts\n", "HTTPS://h/live/1.ts"},
+        {"\xEF\xBB\xBFrtmp://h/app/stream\n", "rtmp://h/app/stream"},
+        {"udp://@239.0.0.1:1234", "udp://@239.0.0.1:1234"}, // the text's last line
+        {"http://h/live/1.ts|User-Agent=x\n", "http://h/live/1.ts"},
+        {"ftp://h/x.ts\nhttp://h/live/1.ts\n", nullptr}, // the first address decides
+        {"not an address\n", nullptr},
+        {"javascript:alert(1)\n", nullptr},
+        {"#EXTVLCOPT:http-user-agent=https://not.an.address/\n", nullptr},
+        {"", nullptr},
+    };
+    for (const Row &row : rows) {
+        const QByteArray text = QByteArray("#EXTM3U\n#EXTINF:-1,A\n") + row.lines;
+        const M3uContents r = parse(text);
+        if (!row.address) {
+            EXPECT_TRUE(r.channels.isEmpty() && r.movies.isEmpty()) << row.lines;
+            continue;
+        }
+        ASSERT_EQ(r.channels.size(), 1) << row.lines;
+        EXPECT_EQ(r.channels[0]->m3uUrl.toString(), QString::fromUtf8(row.address)) << row.lines;
+    }
 }
 
 TEST(M3uParser, CategoriesPerKindAndSyntheticOnlyForNonEmptyLists)
@@ -236,7 +258,7 @@ TEST(M3uParser, RecordsOutliveTheCallersBuffer)
     EXPECT_EQ(kept->m3uUrl.toString(), "http://h/live/1.ts");
 }
 
-TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpression)
+TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpressionAndTheNameFallsBackToTheTitle)
 {
     const QByteArray lines[] = {
         R"(-1 tvg-name="A" tvg-logo="L" group-title="G",Title)",
@@ -246,20 +268,91 @@ TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpression)
         R"(-1 tvg-name="" group-title="" tvg-logo="unclosed)",
         R"(-1 tvg-name=A tvg-logo= "x" group-title="News, "Local"")",
         R"(-1 ,tvg-name="after the comma")",
+        R"(-1 tvg-name="" group-title="A, B",  Real = Title  )",
+        R"(-1 tvg-id="x" tvg-logo="L",)",
+        R"(-1 group-title="unclosed, Title)",
+        R"(-1 tvg-name=A,B,C)",
         R"(-1 tvg-name="very long name with many words to cross several blocks of sixteen bytes" tvg-logo="http://logo.example/a/b/c/d/e/f.png" group-title="Group name, with comma")",
     };
     const QRegularExpression name(QStringLiteral("tvg-name=\"([^\"]*)\""));
     const QRegularExpression logo(QStringLiteral("tvg-logo=\"([^\"]*)\""));
     const QRegularExpression group(QStringLiteral("group-title=\"([^\"]*)\""));
+    // Without a tvg-name, the title after the first comma outside quotes.
+    const QRegularExpression afterComma(QStringLiteral("^(?:[^\",]|\"[^\"]*\")*,(.*)$"));
     for (const QByteArray &line : lines) {
         const M3uContents r = parse("#EXTM3U\n#EXTINF:" + line + "\nhttp://h/live/1.ts\n");
         ASSERT_EQ(r.channels.size(), 1) << line.constData();
         const QString text = QString::fromUtf8(line);
-        const QString n = name.match(text).captured(1).remove('='); // channel titles drop "="
+        QString n = name.match(text).captured(1);
+        if (n.isEmpty())
+            n = afterComma.match(text).captured(1).trimmed();
+        n.remove('='); // channel titles drop "="
         QString g = group.match(text).captured(1);
         g = g.isEmpty() ? QStringLiteral("Uncategorized") : g.left(g.indexOf(',') < 0 ? g.size() : g.indexOf(','));
         EXPECT_EQ(r.channels[0]->title.toString(), n.isEmpty() ? QStringLiteral("Unknown") : n) << line.constData();
         EXPECT_EQ(r.channels[0]->icon.toString(), logo.match(text).captured(1)) << line.constData();
         EXPECT_EQ(r.channels[0]->categoryId.toString(), g) << line.constData();
     }
+}
+
+TEST(M3uParser, GuideIdsAndCatchUpFallBackToThePlaylistHeader)
+{
+    const QByteArray text
+        = "#EXTM3U url-tvg=\"http://g/a.xml, http://g/b.xml\" x-tvg-url=\"http://g/b.xml,http://g/c.xml\" "
+          "tvg-url=\" http://g/d.xml \" catchup=\"default\" catchup-days=\"3\" catchup-source=\"?utc={utc}\"\n"
+          "#EXTINF:-1 tvg-id=\"one.de\" tvg-name=\"One\",One\nhttp://h/live/1.ts\n"
+          "#EXTINF:-1 tvg-name=\"Two\" catchup-type=\"flussonic\" catchup-days=\"7\" "
+          "catchup-source=\"/{start}\",Two\nhttp://h/live/2.ts\n"
+          "#EXTINF:-1 tvg-name=\"Three\" x-tvg-id=\"no\" catchup=\"shift\",Three\nhttp://h/live/3.ts\n";
+    for (const qsizetype parallelFrom : {qsizetype(1) << 30, qsizetype(0)}) {
+        const M3uContents r = parse(text, {}, parallelFrom);
+        EXPECT_EQ(r.guideUrls, QStringList({"http://g/a.xml", "http://g/b.xml", "http://g/c.xml", "http://g/d.xml"}));
+        ASSERT_EQ(r.channels.size(), 3);
+        const QStringList expected[] = {
+            {"one.de", "default", "3", "?utc={utc}"},
+            {"", "flussonic", "7", "/{start}"},
+            {"", "shift", "3", "?utc={utc}"},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const ChannelModel &c = *r.channels[i];
+            EXPECT_EQ(QStringList({c.tvgId.toString(), c.catchupType.toString(), c.catchupDays.toString(),
+                          c.catchupSource.toString()}),
+                expected[i])
+                << i;
+        }
+    }
+}
+
+TEST(StreamHeaders, OnlySafeHeadersGoInAndComeBackOut)
+{
+    struct Row {
+        const char *name;
+        const char *value;
+        StreamHeaders::Fault fault;
+    };
+    const Row rows[] = {
+        {"X-Token", "a b,c;d=\"e\"", StreamHeaders::Fault::None},
+        {"Bad Name", "x", StreamHeaders::Fault::BadName},
+        {"Na:me", "x", StreamHeaders::Fault::BadName},
+        {"", "x", StreamHeaders::Fault::BadName},
+        {"N\xC3\xA4me", "x", StreamHeaders::Fault::BadName},
+        {"X-A", "line\r\nX-Evil: 1", StreamHeaders::Fault::ControlInValue},
+        {"X-B", "nul\x01", StreamHeaders::Fault::ControlInValue},
+        {"X-C", "tab\there", StreamHeaders::Fault::ControlInValue},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(StreamHeaders::check(QString::fromUtf8(row.name), QString::fromUtf8(row.value)), row.fault) << row.name;
+
+    // Names of one header in its many spellings are one header; a later value replaces it.
+    StreamHeaders::HeaderList headers;
+    StreamHeaders::set(headers, QStringLiteral("http-user-agent"), QStringLiteral("A/1"));
+    StreamHeaders::set(headers, QStringLiteral("referrer"), QStringLiteral("https://r/"));
+    StreamHeaders::set(headers, QStringLiteral("USER-AGENT"), QStringLiteral("B/2"));
+    StreamHeaders::set(headers, QStringLiteral("X-Empty"), QString());
+    const QString joined = StreamHeaders::join(headers);
+    EXPECT_EQ(joined, QStringLiteral("User-Agent: B/2\nReferer: https://r/"));
+    EXPECT_EQ(StreamHeaders::split(joined), headers);
+    // Text that did not come through set() is checked again on the way out.
+    EXPECT_EQ(StreamHeaders::split(QStringLiteral("A: 1\nBad Name: 2\nno colon\nB: 3\r")),
+        (StreamHeaders::HeaderList{{QStringLiteral("A"), QStringLiteral("1")}}));
 }

@@ -32,7 +32,7 @@ public:
     int plays = 0;
     int pauses = 0;
 
-    bool open(const QString &address, const QString &) override
+    bool open(const QString &address, const QString &, const QString & = QString()) override
     {
         opened.append(address);
         url = address;

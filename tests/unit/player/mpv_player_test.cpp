@@ -233,8 +233,8 @@ TEST_F(MpvPlayerTest, FailedOpenIsReported)
     EXPECT_TRUE(player.currentUrl().isEmpty());
 }
 
-// Addresses as a CRLF playlist leaves them (a carriage return at the end), with a literal space
-// or "|": the parser keeps them, so they must play.
+// Addresses from a CRLF playlist, with a literal space or a "|" and headers after it: what the
+// parser keeps must play.
 TEST_F(MpvPlayerTest, AddressesThePlaylistParserKeepsPlay)
 {
     const QString spaced = s_dir->path() + QStringLiteral("/clip two.mkv");
@@ -243,7 +243,7 @@ TEST_F(MpvPlayerTest, AddressesThePlaylistParserKeepsPlay)
     const QString playlist = QStringLiteral("#EXTM3U\r\n#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\r\n")
         + s_server->url(QStringLiteral("live/live.ts")) + QStringLiteral("\r\n#EXTINF:-1 tvg-name=\"B\",B\r\n")
         + s_server->url(QStringLiteral("clip two.mkv")) + QStringLiteral("\r\n#EXTINF:-1 tvg-name=\"C\",C\r\n")
-        + s_server->url(QStringLiteral("live/live.ts?token=a|b")) + QStringLiteral("\r\n");
+        + s_server->url(QStringLiteral("live/live.ts?token=a|X-Token=b")) + QStringLiteral("\r\n");
     const M3uContents parsed
         = M3uParser::parse(std::make_shared<const QByteArray>(playlist.toUtf8()), M3uMarks(), 1 << 30);
     ASSERT_EQ(parsed.channels.size(), 3);
@@ -251,8 +251,8 @@ TEST_F(MpvPlayerTest, AddressesThePlaylistParserKeepsPlay)
     MpvPlayer player(MpvPlayer::Buffer::own);
     for (const auto &channel : parsed.channels) {
         const QString url = channel->m3uUrl.toString();
-        ASSERT_TRUE(url.endsWith(QLatin1Char('\r'))) << url.toStdString();
-        ASSERT_TRUE(player.open(url, QStringLiteral("ua"))) << url.toStdString();
+        ASSERT_FALSE(url.contains(QLatin1Char('\r')) || url.contains(QLatin1Char('|'))) << url.toStdString();
+        ASSERT_TRUE(player.open(url, QStringLiteral("ua"), channel->httpHeaders)) << url.toStdString();
         EXPECT_EQ(player.currentUrl(), url);
         EXPECT_TRUE(waitFor([&] { return player.playing() || player.completed(); }))
             << url.toStdString() << " " << player.lastError().toStdString();

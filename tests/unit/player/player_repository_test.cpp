@@ -31,7 +31,7 @@ public:
     MediaTrackList m_subs, m_audio;
     QString m_currentSub = QStringLiteral("auto"), m_currentAudio = QStringLiteral("auto");
 
-    bool open(const QString &, const QString &) override { return true; }
+    bool open(const QString &, const QString &, const QString & = QString()) override { return true; }
     bool openLocalFile(const QString &) override { return true; }
     void stop() override {}
     void play() override {}
