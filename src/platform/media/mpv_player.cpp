@@ -653,6 +653,8 @@ void MpvPlayer::startsFresh()
     // The engine keeps these across loadfile: a pause by the user, the pause keep-open makes at
     // the end, and a track chosen for the previous stream. Every open plays on the engine's own
     // track choice; a host that wants it paused says so after opening.
+    // Calls that wait run ahead of queued ones: a pause asked for just before must land first.
+    mpv_wait_async_requests(m_mpv);
     mpv_set_property_string(m_mpv, "pause", "no");
     m_paused = false;
     if (m_audioTrack != QLatin1String("auto"))
