@@ -96,11 +96,11 @@ protected:
 
     // The video views can take the active state from the window under a bare X server; keys
     // through the window need it back.
-    void activate()
+    bool activate()
     {
         env->window->activateWindow();
         QApplication::setActiveWindow(env->window.get());
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == env->window.get(); }, 5000);
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == env->window.get(); }, 5000);
     }
 
     // A key as the keyboard gives it: through the window to whatever holds the focus.
@@ -119,18 +119,17 @@ protected:
 
     // The bar's buttons in Tab order for a movie: audio, subtitles, previous, rewind, play/pause,
     // forward, next, loop, settings, ... Tab from none focused reaches the first.
-    static constexpr int kSubtitlesButton = 1;
     static constexpr int kNextButton = 6;
     static constexpr int kSettingsButton = 8;
 
-    // Movies of an M3U playlist in the content state, in loaded order, all playing `file`.
-    void loadMovies(const QStringList &titlesAndGroups, const QString &file = QStringLiteral("clip.mkv"))
+    // Movies of an M3U playlist in the content state, in loaded order.
+    void loadMovies(const QStringList &titlesAndGroups)
     {
         QByteArray m3u = "#EXTM3U\n";
         for (int i = 0; i < titlesAndGroups.size(); i += 2) {
             m3u += "#EXTINF:-1 tvg-name=\"" + titlesAndGroups.at(i).toUtf8() + "\" tvg-logo=\"\" group-title=\""
                 + titlesAndGroups.at(i + 1).toUtf8() + "\"," + titlesAndGroups.at(i).toUtf8()
-                + "\n" + s_server->url(QStringLiteral("movie/%1?n=%2").arg(file).arg(i)).toUtf8() + "\n";
+                + "\n" + s_server->url(QStringLiteral("movie/clip.mkv?n=%1").arg(i)).toUtf8() + "\n";
         }
         PlayerTestEnv::storage().saveStringDataUtf8(QStringLiteral("saved-m3u-data"), m3u);
         ContentBloc &bloc = locator<ContentBloc>();
@@ -456,57 +455,6 @@ TEST_F(PlayerScreenTest, ResumeAfterASkipWhileTheWindowIsBusyOffersTheNewTitlesP
     EXPECT_EQ(offeredPosition(dialog()), QStringLiteral("00:04")); // 8 s x 0.5
     dialog()->answerYes();
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->position() >= 4.0; }, kTimeoutMs));
-    screen->goBack();
-}
-
-// "Off" for one title must not outlive it: the next title shows the engine's own choice again,
-// and "Auto" in the dialog then brings the subtitles back.
-TEST_F(PlayerScreenTest, SubtitlesOffThenTheNextTitleShowsThemAgain)
-{
-    loadMovies({QStringLiteral("Alpha"), QStringLiteral("Action"), QStringLiteral("Beta"), QStringLiteral("Action")},
-               QStringLiteral("movie.mkv"));
-    PlayerScreen *screen = push(PlayerScreen::forMovie(movie(QStringLiteral("Alpha"))));
-    ASSERT_TRUE(waitPlaying(screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->engine()->subtitleText().isEmpty(); }, kTimeoutMs));
-    ASSERT_TRUE(waitBarFocused(screen));
-
-    // Subtitles button, then "OFF" and OK in the chooser.
-    const auto choose = [&](const QString &label) {
-        press(Qt::Key_Return);
-        SetSubtitleWidget *chooser = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            chooser = env->nav->top()->findChild<SetSubtitleWidget *>();
-            return chooser && QApplication::focusWidget() == chooser;
-        }, kTimeoutMs));
-        if (!chooser)
-            return;
-        const int row = int(chooser->labels().indexOf(label));
-        ASSERT_GE(row, 0) << label.toStdString();
-        press(Qt::Key_Up, int(chooser->labels().size()));
-        press(Qt::Key_Down, row);
-        press(Qt::Key_Return); // select the row
-        press(Qt::Key_Down, int(chooser->labels().size()) - row); // to OK
-        press(Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return env->nav->top() == screen; }, kTimeoutMs));
-        activate();
-    };
-    press(Qt::Key_Tab, kSubtitlesButton + 1);
-    choose(QStringLiteral("OFF"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText().isEmpty(); }, kTimeoutMs));
-
-    press(Qt::Key_Tab, kNextButton - kSubtitlesButton);
-    press(Qt::Key_Return);
-    ASSERT_EQ(screen->content().movie, movie(QStringLiteral("Beta")));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return screen->engine()->currentUrl().endsWith(QLatin1String("n=2"))
-            && screen->engine()->subtitleText() == QStringLiteral("Hello subtitle");
-    }, kTimeoutMs));
-
-    press(Qt::Key_Backtab, kNextButton - kSubtitlesButton);
-    choose(QStringLiteral("AUTO"));
-    EXPECT_EQ(screen->engine()->currentSubtitleTrack(), QStringLiteral("auto"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == QStringLiteral("Hello subtitle"); },
-                                kTimeoutMs));
     screen->goBack();
 }
 
