@@ -27,30 +27,31 @@ auto findById(const List &list, const QString &id) -> typename List::value_type
     return nullptr;
 }
 
-// Applies mark to the movie, series or channel record with that id; false when there is none
-// (episodes live in the series state).
+// Applies mark to every movie, series or channel record with that id (a provider may list one id
+// more than once); false when there is none (episodes live in the series state).
+template <typename List, typename Mark>
+bool markEach(const List &list, const QString &id, Mark &mark)
+{
+    bool any = false;
+    for (const auto &record : list) {
+        if (record && record->id == id) {
+            mark(*record);
+            any = true;
+        }
+    }
+    return any;
+}
+
 template <typename Mark>
 bool markRecord(ContentState &state, ContentsType kind, const QString &id, Mark mark)
 {
     switch (kind) {
     case ContentsType::movie:
-        if (auto movie = findById(state.movies, id)) {
-            mark(*movie);
-            return true;
-        }
-        return false;
+        return markEach(state.movies, id, mark);
     case ContentsType::series:
-        if (auto item = findById(state.series, id)) {
-            mark(*item);
-            return true;
-        }
-        return false;
+        return markEach(state.series, id, mark);
     case ContentsType::channel:
-        if (auto channel = findById(state.channels, id)) {
-            mark(*channel);
-            return true;
-        }
-        return false;
+        return markEach(state.channels, id, mark);
     default:
         return false;
     }
@@ -195,12 +196,17 @@ QCoro::Task<void> ContentBloc::onLiked(ContentsType contentType, QString id, boo
 {
     QPointer<ContentBloc> self(this);
     publish(ContentProcessStatus::LIKE);
-    co_await locator<PlayerRepository>().liked(contentType, id);
+    Q_UNUSED(liked);
+    PlayerRepository &player = locator<PlayerRepository>();
+    QCoro::Task<bool> toggled = player.liked(contentType, id);
+    co_await toggled;
     if (!self)
         co_return;
 
+    // The marks follow what was stored, whatever the caller believed the mark to be.
+    const bool stored = player.isLiked(contentType, id);
     ContentState next = state();
-    if (!markRecord(next, contentType, id, [liked](auto &record) { record.liked = liked; }))
+    if (!markRecord(next, contentType, id, [stored](auto &record) { record.liked = stored; }))
         co_return;
     next.status = ContentProcessStatus::LIKED;
     emitState(std::move(next));

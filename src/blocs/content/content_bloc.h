@@ -23,9 +23,10 @@
 //                                  secondSearchTitle (second box)
 //   clearSearch(isFirst)           SEARCH, 10 ms, SEARCHED; the first box also resets both
 //                                  channel indices to -1
-//   liked(type, id, liked)         LIKE; toggles the stored favourite; LIKED with the record's
-//                                  mark set (movie/series/channel only; nothing after LIKE for
-//                                  other kinds or an unknown id)
+//   liked(type, id, liked)         LIKE; toggles the stored favourite; LIKED with the marks of
+//                                  every record with that id set to what was stored (movie/
+//                                  series/channel only; nothing after LIKE for other kinds or an
+//                                  unknown id)
 //   watched(type, id)              WATCH; stores the watched id; WATCHED
 //   addToContinueMovies(id, p)     WATCH; stores the resume fraction; WATCHED with progress set
 //   removeFromContinueMovies(id)   WATCH; drops the resume entry; WATCHED with progress 0

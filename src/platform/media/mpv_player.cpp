@@ -339,15 +339,24 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             m_messages.clear();
             m_failure.clear();
             m_opening = true;
+            m_started = true;
             updateActivity();
         }
         break;
     }
     case MPV_EVENT_FILE_LOADED:
-        if (m_entryFirst >= 0) {
+        // Only after our entry started: a load of the previous stream may still be queued.
+        if (m_entryFirst >= 0 && m_started) {
             m_loaded = true;
             QPointer<MpvPlayer> guard(this);
-            updateActivity();
+            // A duration that changed before this event was passed over as the previous stream's.
+            double duration = 0.0;
+            if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration != m_duration) {
+                m_duration = duration;
+                emit durationChanged(duration);
+            }
+            if (guard)
+                updateActivity();
             if (guard)
                 emit mediaLoaded();
         }
@@ -423,6 +432,9 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
     const bool has = prop && prop->format != MPV_FORMAT_NONE && prop->data;
     switch (event.reply_userdata) {
     case propTimePos: {
+        // Between an open and its load, values still queued belong to the previous stream.
+        if (awaitingLoad())
+            break;
         const double value = has ? *static_cast<double *>(prop->data) : 0.0;
         if (value != m_position) {
             m_position = value;
@@ -431,6 +443,8 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
         break;
     }
     case propDuration: {
+        if (awaitingLoad())
+            break;
         const double value = has ? *static_cast<double *>(prop->data) : 0.0;
         if (value != m_duration) {
             m_duration = value;
@@ -545,6 +559,7 @@ double MpvPlayer::buffered() const
 void MpvPlayer::resetMediaState()
 {
     m_opening = false;
+    m_started = false;
     m_loaded = false;
     m_pausedForCache = false;
 }
@@ -624,6 +639,7 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString
     args.add("url", target.toUtf8());
     args.add("flags", "replace");
     args.addMap("options", &options);
+    startsFresh();
     mpv_node result{};
     if (mpv_command_node(m_mpv, args.node(), &result) < 0)
         return false;
@@ -640,8 +656,6 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString
     m_eof = false;
     m_position = 0.0;
     m_duration = 0.0;
-    m_audioTrack = QStringLiteral("auto");
-    m_subtitleTrack = QStringLiteral("auto");
     QPointer<MpvPlayer> guard(this);
     // Signals go out from the event loop, never from inside this call.
     QMetaObject::invokeMethod(this, [this, wasCompleted] {
@@ -652,6 +666,23 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString
         updateActivity();
     }, Qt::QueuedConnection);
     return true;
+}
+
+void MpvPlayer::startsFresh()
+{
+    // The engine keeps these across loadfile: a pause by the user, the pause keep-open makes at
+    // the end, and a track chosen for the previous stream. Every open plays on the engine's own
+    // track choice; a host that wants it paused says so after opening.
+    // Calls that wait run ahead of queued ones: a pause asked for just before must land first.
+    mpv_wait_async_requests(m_mpv);
+    mpv_set_property_string(m_mpv, "pause", "no");
+    m_paused = false;
+    if (m_audioTrack != QLatin1String("auto"))
+        mpv_set_property_string(m_mpv, "aid", "auto");
+    if (m_subtitleTrack != QLatin1String("auto"))
+        mpv_set_property_string(m_mpv, "sid", "auto");
+    m_audioTrack = QStringLiteral("auto");
+    m_subtitleTrack = QStringLiteral("auto");
 }
 
 void MpvPlayer::stop()

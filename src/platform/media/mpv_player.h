@@ -105,6 +105,8 @@ private:
     void setVideoOutputEnabled(bool enabled);
 
     bool load(const QString &url, const QString &userAgent, const QString &httpHeaders, bool localFile);
+    // Clears what the engine would carry over from the previous stream into the next one.
+    void startsFresh();
     void scheduleDrain();
     void drainEvents();
     void handleEvent(const mpv_event &event);
@@ -122,6 +124,7 @@ private:
     std::atomic<bool> m_drainQueued{false};
     QPointer<VideoView> m_view;
 
+    bool awaitingLoad() const { return m_entryFirst >= 0 && !m_loaded; }
     bool ownsEntry(int64_t id) const { return m_entryFirst >= 0 && id >= m_entryFirst && id <= m_entryLast; }
 
     // Playlist entries of the media we opened (more than one when the address was a playlist).
@@ -129,6 +132,7 @@ private:
     int64_t m_entryLast = -1;
     QString m_url;
     bool m_opening = false;        // between open and the first playback restart
+    bool m_started = false;        // the engine started our entry (its start event arrived)
     bool m_loaded = false;
     bool m_paused = false;
     bool m_pausedForCache = false;

@@ -16,6 +16,7 @@
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -355,7 +356,9 @@ void VideoView::drawSubtitles()
     // Sizes are chosen for a 1920 x 1080 picture; smaller views (the preview) scale them down.
     const double scale = std::min(1.0, std::sqrt(double(width()) * height() / (1920.0 * 1080.0)));
     QFont font = this->font();
-    font.setPixelSize(std::max(6, int(std::lround(m_style.size * std::max(scale, 0.35)))));
+    // Bounded before the conversion: the size comes from the store, where any number may stand.
+    const double pixels = std::clamp(m_style.size * std::max(scale, 0.35), 6.0, 400.0);
+    font.setPixelSize(int(std::lround(std::isfinite(pixels) ? pixels : 6.0)));
 
     struct Line {
         QString text;

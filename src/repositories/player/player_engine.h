@@ -48,8 +48,8 @@ public:
     // playable schemes are accepted (http, https, rtmp, rtmps, rtsp, rtp, udp, mms, mmsh, srt);
     // anything else (file://, bare paths, engine-internal protocols) is refused without touching
     // the engine and false is returned. Returns true when the open was started; playback starts
-    // by itself unless pause() was called. Success of the stream itself shows later in
-    // playing()/buffering().
+    // by itself, also after a pause or the end of the previous media (call pause() after opening
+    // to keep it paused). Success of the stream itself shows later in playing()/buffering().
     virtual bool open(const QString &url, const QString &userAgent, const QString &httpHeaders = QString()) = 0;
     // Opens a local file that the user picked. The only way a local file is ever read.
     virtual bool openLocalFile(const QString &path) = 0;

@@ -151,6 +151,15 @@ bool PlayerRepository::removeFromContinueWatchingNow(const QString &id)
     });
 }
 
+bool PlayerRepository::isLiked(ContentsType contentType, const QString &id) const
+{
+    const char *key = favoritesKey(contentType);
+    if (!key || !usableId(id) || !ServiceRegistry::instance().isRegistered<StorageRepository>())
+        return false;
+    StorageRepository &storage = locator<StorageRepository>();
+    return storage.isDataOpen() && storage.getListData(QString::fromLatin1(key)).contains(id);
+}
+
 QCoro::Task<bool> PlayerRepository::liked(ContentsType contentType, QString id)
 {
     co_return likedNow(contentType, id);

@@ -57,6 +57,8 @@ public:
     // the call returns), so two operations on one list never interleave.
     // Toggles id in the favourites of movie, episod ("seriesId-episodeId"), series or channel.
     QCoro::Task<bool> liked(ContentsType contentType, QString id);
+    // Whether id is in the stored favourites of that kind now.
+    bool isLiked(ContentsType contentType, const QString &id) const;
     // Puts id at the front of the watched list of that kind unless it is already there.
     QCoro::Task<bool> watched(ContentsType contentType, QString id);
     // Replaces the resume entry of id and puts it first: episod uses "seriesId:episodeId"

@@ -4,6 +4,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace SettingRules {
 
 const std::vector<FocusList> &columnLists()
@@ -90,6 +93,13 @@ ContactCheck checkContactForm(const QString &name, const QString &email, const Q
     if (message.trimmed().isEmpty())
         return {ContactField::Message, QStringLiteral("message_is_required")};
     return {};
+}
+
+int boundedWhole(double value, int low, int high)
+{
+    if (!std::isfinite(value))
+        return value > 0 ? high : low;
+    return int(std::lround(std::clamp(value, double(low), double(high))));
 }
 
 QString sizeText(double value)

@@ -45,6 +45,9 @@ ContactCheck checkContactForm(const QString &name, const QString &email, const Q
 // --- stored number texts
 // A size written as decimal text keeping one decimal for whole values (40 -> "40.0").
 QString sizeText(double value);
+// A stored real as a whole number inside [low, high]: bounded before it is rounded, so that
+// "1e300" or "nan" from the store never reach a conversion they would overflow.
+int boundedWhole(double value, int low, int high);
 
 // --- interface languages in list order
 struct Language {

@@ -186,19 +186,116 @@ QList<QWidget *> DialogPage::focusStops() const
     return stops;
 }
 
+int DialogPage::focusedIndex(const QList<QWidget *> &ring)
+{
+    const QWidget *anchor = nullptr;
+    for (const QWidget *w : ring) {
+        if (w) {
+            anchor = w;
+            break;
+        }
+    }
+    if (!anchor)
+        return -1;
+    const QWidget *focus = anchor->window()->focusWidget(); // also while the window is inactive
+    for (int i = 0; i < ring.size(); ++i) {
+        if (ring[i] && focus && (ring[i] == focus || ring[i]->isAncestorOf(focus)))
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// The stops of the ring on the same line as ring[index], left to right.
+QList<QWidget *> lineOf(const QList<QWidget *> &ring, int index)
+{
+    QWidget *stop = ring[index];
+    QWidget *top = stop->window();
+    const int y = stop->mapTo(top, QPoint(0, 0)).y();
+    QList<QWidget *> line;
+    for (QWidget *w : ring) {
+        if (w && qAbs(w->mapTo(top, QPoint(0, 0)).y() - y) <= 8)
+            line.append(w);
+    }
+    std::stable_sort(line.begin(), line.end(), [top](const QWidget *a, const QWidget *b) {
+        return a->mapTo(top, QPoint(0, 0)).x() < b->mapTo(top, QPoint(0, 0)).x();
+    });
+    return line;
+}
+
+void focusStop(QWidget *stop, int step)
+{
+    if (stop && stop->isEnabled())
+        stop->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+} // namespace
+
+bool DialogPage::handleFocusKey(QKeyEvent *event, const QList<QWidget *> &ring, const QList<QWidget *> &row)
+{
+    const bool backtab = event->key() == Qt::Key_Backtab
+        || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    const KeyAction action = backtab ? KeyAction::Other : keyActionOf(event);
+    int step = 0;
+    bool wrap = false;
+    bool sideways = false;
+    if (backtab) {
+        step = -1;
+        wrap = true;
+    } else {
+        switch (action) {
+        case KeyAction::Tab:
+            step = 1;
+            wrap = true;
+            break;
+        case KeyAction::Down:
+            step = 1;
+            break;
+        case KeyAction::Up:
+            step = -1;
+            break;
+        case KeyAction::Right:
+        case KeyAction::Left:
+            step = action == KeyAction::Right ? 1 : -1;
+            sideways = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    event->accept();
+    if (event->isAutoRepeat() || ring.isEmpty())
+        return true;
+    const int current = focusedIndex(ring);
+    if (sideways) {
+        const int inRow = focusedIndex(row);
+        const QList<QWidget *> line = inRow >= 0 ? row : (current >= 0 ? lineOf(ring, current) : QList<QWidget *>());
+        const int at = inRow >= 0 ? inRow : focusedIndex(line);
+        if (line.size() > 1 && at >= 0) {
+            const int next = at + step;
+            if (next >= 0 && next < line.size())
+                focusStop(line[next], step);
+            return true;
+        }
+        // A stop alone on its line: Left and Right step through the ring like Up and Down.
+    }
+    const int count = int(ring.size());
+    // Nothing focused yet: the first key only brings the focus in.
+    int next = current < 0 ? (step > 0 ? 0 : count - 1) : current + step;
+    if (wrap)
+        next = (next % count + count) % count;
+    if (next >= 0 && next < count && next != current)
+        focusStop(ring[next], step);
+    return true;
+}
+
 bool DialogPage::moveFocusBy(int step, bool wrap)
 {
     const QList<QWidget *> stops = focusStops();
     if (stops.isEmpty())
         return false;
-    QWidget *focus = window()->focusWidget(); // also while the window is not active
-    int index = -1;
-    for (int i = 0; i < stops.size(); ++i) {
-        if (focus && (stops[i] == focus || stops[i]->isAncestorOf(focus))) {
-            index = i;
-            break;
-        }
-    }
+    const int index = focusedIndex(stops);
     int next = index < 0 ? (step > 0 ? 0 : int(stops.size()) - 1) : index + step;
     if (wrap)
         next = (next % int(stops.size()) + int(stops.size())) % int(stops.size());
@@ -228,27 +325,9 @@ void DialogPage::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Backtab
-        || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier))) {
-        event->accept();
-        moveFocusBy(-1, true);
+    if (handleFocusKey(event, focusStops()))
         return;
-    }
     switch (keyActionOf(event)) {
-    case KeyAction::Tab:
-        event->accept();
-        moveFocusBy(1, true);
-        return;
-    case KeyAction::Right:
-    case KeyAction::Down:
-        event->accept();
-        moveFocusBy(1, false);
-        return;
-    case KeyAction::Left:
-    case KeyAction::Up:
-        event->accept();
-        moveFocusBy(-1, false);
-        return;
     case KeyAction::Enter: {
         // Buttons take Enter themselves; here nothing is focused yet, so the first stop gets it.
         event->accept();

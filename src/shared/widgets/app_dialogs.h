@@ -23,10 +23,15 @@ class NormalBtn;
 //
 // Keyboard, the same in every dialog: when it opens one of its stops (buttons, fields, lists: the
 // focusable widgets inside, in reading order) takes the focus: the initial focus when one is set,
-// else the first. Right/Down and Tab move to the next stop, Left/Up and Shift+Tab to the previous
-// one (Tab wraps, arrows stop at the ends); Enter activates the focused button; Escape closes.
-// Subclasses that handle keys themselves pass the rest on to DialogPage::keyPressEvent, and call
-// DialogPage::pageActivated when they override it.
+// else the first. Enter activates the focused button; Escape closes. The stops are moved through
+// by the one focus rule (handleFocusKey): Down and Tab to the next stop, Up and Shift+Tab to the
+// previous one (Tab wraps, arrows stop at the ends); Left and Right to the neighbour on the same
+// row (the buttons under a form), or, for a stop alone on its row, like Up and Down. A focused
+// slider, text field or list gets its keys first and keeps the arrows it uses.
+// Contents whose stops are not the dialog's reading order (a row of tiles standing for one stop)
+// apply the same rule to their own ring from their key handler. Subclasses that handle keys
+// themselves pass the rest on to DialogPage::keyPressEvent, and call DialogPage::pageActivated
+// when they override it.
 class DialogPage : public Page
 {
     Q_OBJECT
@@ -45,6 +50,14 @@ public:
     QList<QWidget *> focusStops() const;
     // Moves the focus by step stops from the focused one; false when there is nowhere to go.
     bool moveFocusBy(int step, bool wrap);
+
+    // The focus rule over `ring` (stops in reading order). `row`: a row of stops that need not
+    // lie on one line (tiles standing for one stop of the ring); otherwise a stop's row is the
+    // stops of the ring on its line. True when the key was a focus key (it is then consumed, held
+    // keys included); a key that finds no stop to go to leaves the focus where it is.
+    static bool handleFocusKey(QKeyEvent *event, const QList<QWidget *> &ring, const QList<QWidget *> &row = {});
+    // Position in `ring` of the stop holding the keyboard focus (it or a child of it); -1 none.
+    static int focusedIndex(const QList<QWidget *> &ring);
 
 protected:
     void pageActivated() override;

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,8 +111,8 @@ LockInputWidget::LockInputWidget(QWidget *parent)
     m_field->setMaxLength(4);
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setPlaceholderText(QStringLiteral("****"));
-    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_field));
+    // Digits are offered first, never forced: a configured code may hold any four characters.
+    m_field->setInputMethodHints(Qt::ImhPreferNumbers);
     QFont font = AppFonts::sized(AppFonts::textDarkTheme().headlineMedium, 26);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 14);
     m_field->setFont(font);

@@ -34,8 +34,9 @@ private:
     std::function<void(const QString &)> m_onChange;
 };
 
-// The PIN field: four digits shown as "•", hint "****", centred with wide spacing; white border
-// when valid, red otherwise, darker ground while focused. Enter gives up the focus and submits.
+// The PIN field: at most four characters (any, digits offered first) shown as "•", hint "****",
+// centred with wide spacing; white border when valid, red otherwise, darker ground while focused.
+// Enter gives up the focus and submits.
 class LockInputWidget : public QWidget
 {
     Q_OBJECT

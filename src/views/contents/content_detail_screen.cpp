@@ -5,6 +5,7 @@
 #include "blocs/content/grid_rules.h"
 #include "l10n/app_localizations.h"
 #include "repositories/content/content_repository.h"
+#include "repositories/player/player_repository.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
@@ -42,30 +43,6 @@ QLabel *textLabel(QWidget *parent, int pixelSize, bool bold = false, const QColo
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color.name(QColor::HexArgb)));
     return label;
-}
-
-// At most `lines` lines of the text, the last one elided.
-QString clampLines(const QString &text, const QFont &font, int width, int lines)
-{
-    const QFontMetrics fm(font);
-    QString out;
-    QString rest = text.simplified();
-    for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
-        if (i == lines - 1) {
-            out += fm.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        int cut = int(rest.size());
-        while (cut > 0 && fm.horizontalAdvance(rest.left(cut)) > width) {
-            const int space = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
-            cut = space > 0 ? space : cut - 1;
-        }
-        if (cut <= 0)
-            cut = 1;
-        out += rest.left(cut).trimmed() + QLatin1Char('\n');
-        rest = rest.mid(cut).trimmed();
-    }
-    return out.trimmed();
 }
 
 void paintBackdrop(QWidget *widget, const QString &url)
@@ -277,7 +254,7 @@ void ContentDetailScreen::refresh()
     m_addedLine->setVisible(hasAdded);
     m_addedLine->setText(l10n.text(u"date_added") + QLatin1Char(' ') + dateAddedText());
     const int plotWidth = std::max(200, width() - m_posterCard->width() - 120);
-    m_plot->setText(clampLines(m_description, m_plot->font(), plotWidth, 4));
+    m_plot->setText(VodPaint::clampLines(m_description, m_plot->font(), plotWidth, 4));
     m_trailer->setVisible(!m_trailerId.isEmpty());
     m_like->setLeadingIcon(m_liked ? QStringLiteral("heart.svg") : QStringLiteral("heart_outline.svg"));
     m_castHeading->setVisible(!m_cast.isEmpty());
@@ -365,13 +342,21 @@ QCoro::Task<void> ContentDetailScreen::openCast(int index)
         self->m_active = true;
 }
 
+bool toggleFavorite(ContentsType contentType, const QString &id)
+{
+    // The stored list decides: a provider listing one id twice gives records whose marks the
+    // page cannot flip on its own.
+    const bool wanted = !locator<PlayerRepository>().isLiked(contentType, id);
+    locator<ContentBloc>().liked(contentType, id, wanted);
+    return locator<PlayerRepository>().isLiked(contentType, id);
+}
+
 void ContentDetailScreen::toggleLike()
 {
     if (!m_content)
         return;
-    m_liked = !m_liked;
+    m_liked = toggleFavorite(m_contentType, m_content->id.toString());
     refresh();
-    locator<ContentBloc>().liked(m_contentType, m_content->id.toString(), m_liked);
     showToast(m_liked ? QStringLiteral("Added to favorite") : QStringLiteral("Removed from favorite"), 50);
 }
 
@@ -543,9 +528,9 @@ void CastMoviesScreen::buildUi()
     m_row->setStyle(style);
     m_row->setFixedHeight(220);
     m_row->setFocusPolicy(Qt::NoFocus);
-    connect(m_row, &CardView::hovered, this, [this](int i) { select(i); });
+    connect(m_row, &CardView::hovered, this, [this](int i) { select(i, false); });
     connect(m_row, &CardView::clicked, this, [this](int i) {
-        select(i);
+        select(i, false);
         findMovie();
     });
     outer->addWidget(m_row);
@@ -567,7 +552,7 @@ void CastMoviesScreen::refresh()
         m_title->setText(movie->title);
         m_date->setText(movie->releaseDate);
         m_stars->setValue(DetailRules::starValue(movie->rating));
-        m_overview->setText(clampLines(movie->overview, m_overview->font(), std::max(300, width() - 360), 4));
+        m_overview->setText(VodPaint::clampLines(movie->overview, m_overview->font(), std::max(300, width() - 360), 4));
         m_trailer->setVisible(!movie->key.isEmpty());
     }
     m_row->setSelected(m_selection, false);
@@ -591,13 +576,13 @@ QCoro::Task<void> CastMoviesScreen::loadMovies()
     refresh();
 }
 
-void CastMoviesScreen::select(int index)
+void CastMoviesScreen::select(int index, bool scroll)
 {
     if (index < 0 || index >= m_movies.size())
         return;
     m_selection = index;
     refresh();
-    m_row->setSelected(index, true);
+    m_row->setSelected(index, scroll);
 }
 
 QCoro::Task<void> CastMoviesScreen::findMovie()

@@ -56,6 +56,10 @@ private:
     QString m_placeholder;
 };
 
+// The detail pages' heart: toggles the stored favourite of the record's id through the content
+// state, which marks every record with that id; returns what was stored, for the heart and toast.
+bool toggleFavorite(ContentsType contentType, const QString &id);
+
 // A movie's page: backdrop, poster, title, date, stars, genre, date added, plot, Play, Trailer,
 // favourite, and for provider accounts the cast from The Movie Database.
 class ContentDetailScreen : public Page
@@ -152,7 +156,9 @@ public:
     NormalBtn *findButton() const { return m_find; }
     NormalBtn *trailerButton() const { return m_trailer; }
 
-    void select(int index);
+    // Keys scroll the row to the selection; the pointer does not, or another card would slide
+    // under it before the click lands.
+    void select(int index, bool scroll = true);
     QCoro::Task<void> findMovie();
     void openTrailer();
 

@@ -14,7 +14,6 @@
 #include "views/contents/player_episod_list.h"
 #include "views/contents/player_file_list.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QFuture>
 #include <QKeyEvent>
@@ -209,7 +208,10 @@ void PlayerScreen::updateBar()
 
 void PlayerScreen::onPosition(double seconds)
 {
-    if (m_contentType == ContentsType::file || m_resumeAsked || std::floor(seconds) <= 1)
+    // The offer is a share of the duration: without it the question would offer 00:00.
+    const MpvPlayer *engine = m_engine.data();
+    if (m_contentType == ContentsType::file || m_resumeAsked || std::floor(seconds) <= 1 || !engine
+        || engine->duration() < 1.0)
         return;
     m_resumeAsked = true;
     if (m_resumeFraction > 0)
@@ -425,13 +427,17 @@ void PlayerScreen::pageActivated()
 
 void PlayerScreen::keyPressEvent(QKeyEvent *event)
 {
-    // Keys that reach the page while the bar lost the focus go to the bar; the bar's own
-    // unhandled keys end here.
+    // Keys that reach the page while the bar lost the focus are the bar's. They are handed to it
+    // directly: sending the event would pass the keys the bar does not use back up through the
+    // page, which would send them again, for as long as the bar cannot take the focus (a window
+    // the system does not count as active).
     PlayerControlBar *bar = m_bar.data();
-    if (bar && !bar->hasFocus() && !m_strip) {
+    if (bar && !m_strip && !bar->hasFocus()) {
         bar->setFocus(Qt::OtherFocusReason);
-        QApplication::sendEvent(bar, event);
-        return;
+        if (bar->handleKey(event)) {
+            event->accept();
+            return;
+        }
     }
     event->ignore();
 }

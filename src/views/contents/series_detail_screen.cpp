@@ -21,6 +21,8 @@
 #include "views/contents/vod_paint.h"
 #include "views/contents/vod_routes.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -241,7 +243,12 @@ void SeriesDetailScreen::buildUi()
     m_dateLine = textLabel(this, 16);
     m_directorLine = textLabel(this, 16);
     m_plot = textLabel(this, 16, false, true);
-    m_plot->setWordWrap(true);
+    // Four whole lines from the top, the last one elided: the box never cuts a line through.
+    m_plot->setWordWrap(false);
+    m_plot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_plot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_plot->setFixedHeight(QFontMetrics(m_plot->font()).lineSpacing() * kPlotLines + 2);
+    m_plot->installEventFilter(this);
     for (QLabel *l : {m_title, m_genreLine, m_dateLine, m_directorLine, m_plot})
         right->addWidget(l);
     auto *buttons = new QHBoxLayout();
@@ -316,10 +323,7 @@ void SeriesDetailScreen::refresh()
     m_genreLine->setText(l10n.text(u"genre") + QLatin1Char(' ') + m_genre);
     m_dateLine->setText(l10n.text(u"release_date") + QLatin1Char(' ') + m_releaseDate);
     m_directorLine->setText(l10n.text(u"director") + QLatin1Char(' ') + m_director);
-    // four lines at most
-    const QFontMetrics fm(m_plot->font());
-    m_plot->setMaximumHeight(fm.lineSpacing() * 4 + 2);
-    m_plot->setText(m_description);
+    clampPlot();
     m_play->setLabel(playLabel());
     m_trailer->setVisible(!m_trailerId.isEmpty());
     const int season = state.selectedSeasonIndex;
@@ -331,6 +335,20 @@ void SeriesDetailScreen::refresh()
     if (m_loading)
         m_spinner->raise();
     update();
+}
+
+void SeriesDetailScreen::clampPlot()
+{
+    const QString shown = VodPaint::clampLines(m_description, m_plot->font(), m_plot->contentsRect().width(), kPlotLines);
+    if (shown != m_plot->text())
+        m_plot->setText(shown);
+}
+
+bool SeriesDetailScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_plot && event->type() == QEvent::Resize)
+        clampPlot();
+    return Page::eventFilter(watched, event);
 }
 
 void SeriesDetailScreen::resizeEvent(QResizeEvent *event)
@@ -429,9 +447,8 @@ void SeriesDetailScreen::toggleLike()
 {
     if (!m_content)
         return;
-    m_liked = !m_liked;
+    m_liked = toggleFavorite(m_contentType, m_content->id.toString());
     refresh();
-    locator<ContentBloc>().liked(m_contentType, m_content->id.toString(), m_liked);
     showToast(m_liked ? QStringLiteral("Added to favorite") : QStringLiteral("Removed from favorite"), 50);
 }
 

@@ -54,6 +54,7 @@ public:
     NormalBtn *trailerButton() const { return m_trailer; }
     NormalBtn *seasonButton() const { return m_season; }
     QListView *episodList() const { return m_list; }
+    QLabel *plotLabel() const { return m_plot; }
 
     QCoro::Task<void> onClickEpisod(int index);
     void selectSeason();
@@ -65,6 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void pageActivated() override;
 
 private:
@@ -92,6 +94,8 @@ private:
     QLabel *m_genreLine = nullptr;
     QLabel *m_dateLine = nullptr;
     QLabel *m_directorLine = nullptr;
+    static constexpr int kPlotLines = 4;
+    void clampPlot();
     QLabel *m_plot = nullptr;
     NormalBtn *m_play = nullptr;
     NormalBtn *m_trailer = nullptr;

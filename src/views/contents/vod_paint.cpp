@@ -7,11 +7,13 @@
 #include "shared/widgets/network_image_loader.h"
 
 #include <QCache>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VodPaint {
@@ -212,6 +214,39 @@ void titleBand(QPainter &p, const QRectF &box, const QString &title, qreal bandH
         y += lineH;
     }
     p.restore();
+}
+
+QString clampLines(const QString &text, const QFont &font, int width, int lines)
+{
+    const QFontMetrics fm(font);
+    // Provider descriptions can be huge: nothing beyond what the lines could hold is measured.
+    QString rest = text.left(qsizetype(std::max(lines, 0)) * 1024).simplified();
+    QString out;
+    for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
+        if (i == lines - 1) {
+            out += fm.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        // The longest start that fits, then back to the last space inside it.
+        qsizetype low = 1;
+        qsizetype high = rest.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (fm.horizontalAdvance(rest.left(mid)) <= width)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        qsizetype cut = low;
+        if (cut < rest.size()) {
+            const qsizetype space = rest.lastIndexOf(QLatin1Char(' '), cut);
+            if (space > 0)
+                cut = space;
+        }
+        out += rest.left(cut).trimmed() + QLatin1Char('\n');
+        rest = rest.mid(cut).trimmed();
+    }
+    return out.trimmed();
 }
 
 } // namespace VodPaint

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -27,5 +28,9 @@ void stars(QPainter &p, const QRectF &box, double value);
 // The title band at the bottom of a card (at most two lines, elided).
 void titleBand(QPainter &p, const QRectF &box, const QString &title, qreal bandHeight, const QColor &band,
                const QColor &text, bool bold);
+
+// At most `lines` lines of the text broken at spaces to fit `width`, the last one elided; the
+// text's own line breaks and runs of blanks count as single spaces.
+QString clampLines(const QString &text, const QFont &font, int width, int lines);
 
 } // namespace VodPaint

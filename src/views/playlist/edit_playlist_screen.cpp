@@ -19,7 +19,6 @@
 #include "shared/widgets/normal_input_widget.h"
 #include "shared/widgets/text_btn.h"
 #include "views/app/app_ui_delegate.h"
-#include "views/setting/dialog_focus.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -305,7 +304,7 @@ void EditPlaylistScreen::keyPressEvent(QKeyEvent *event)
     QList<QWidget *> ring = focusRing();
     if (focus == m_xtreamTab)
         ring[0] = m_xtreamTab;
-    if (DialogFocus::handleKey(event, ring))
+    if (DialogPage::handleFocusKey(event, ring))
         return;
     Page::keyPressEvent(event);
 }

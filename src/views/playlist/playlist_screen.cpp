@@ -22,7 +22,6 @@
 #include "shared/widgets/text_btn.h"
 #include "views/app/app_ui_delegate.h"
 #include "views/playlist/edit_playlist_screen.h"
-#include "views/setting/dialog_focus.h"
 #include "views/setting/key_passing_scroll_area.h"
 
 #include <QGridLayout>
@@ -97,7 +96,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (DialogFocus::handleKey(event, m_buttons))
+        if (DialogPage::handleFocusKey(event, m_buttons))
             return;
         QWidget::keyPressEvent(event);
     }

@@ -5,7 +5,7 @@
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
-#include "views/setting/dialog_focus.h"
+#include "shared/widgets/app_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -180,6 +180,8 @@ void ColorWheel::keyPressEvent(QKeyEvent *event)
 
 ColorPickerWidget::ColorPickerWidget(const QColor &start, std::function<void(const QColor &)> onChange, QWidget *parent)
     : QWidget(parent)
+    , m_start(start)
+    , m_onChange(onChange)
 {
     const auto &l10n = appLocalizations();
     auto *column = new QVBoxLayout(this);
@@ -196,12 +198,11 @@ ColorPickerWidget::ColorPickerWidget(const QColor &start, std::function<void(con
         b->setButtonHeight(40);
     }
     ok->setOnTap([this] {
+        m_confirmed = true;
         if (Page *page = Page::of(this))
             page->closePage();
     });
-    cancel->setOnTap([this, start, onChange] {
-        if (onChange)
-            onChange(start);
+    cancel->setOnTap([this] {
         if (Page *page = Page::of(this))
             page->closePage();
     });
@@ -219,9 +220,16 @@ ColorPickerWidget::ColorPickerWidget(const QColor &start, std::function<void(con
     });
 }
 
+ColorPickerWidget::~ColorPickerWidget()
+{
+    // Cancel, Escape, a click outside or the page going away: every way out but OK.
+    if (!m_confirmed && m_onChange)
+        m_onChange(m_start);
+}
+
 void ColorPickerWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (DialogFocus::handleKey(event, {m_wheel, m_ok, m_cancel}, {m_ok, m_cancel}))
+    if (DialogPage::handleFocusKey(event, {m_wheel, m_ok, m_cancel}, {m_ok, m_cancel}))
         return;
     QWidget::keyPressEvent(event);
 }

@@ -39,12 +39,13 @@ private:
 };
 
 // The picker dialog's content: the wheel, then confirm and cancel. Every change is reported at
-// once; cancel reports the starting colour again.
+// once; leaving any way but confirm reports the starting colour again.
 class ColorPickerWidget : public QWidget
 {
     Q_OBJECT
 public:
     ColorPickerWidget(const QColor &start, std::function<void(const QColor &)> onChange, QWidget *parent = nullptr);
+    ~ColorPickerWidget() override;
     ColorWheel *wheel() const { return m_wheel; }
 
 protected:
@@ -54,4 +55,7 @@ private:
     ColorWheel *m_wheel;
     QWidget *m_ok;
     QWidget *m_cancel;
+    QColor m_start;
+    std::function<void(const QColor &)> m_onChange;
+    bool m_confirmed = false;
 };

@@ -6,7 +6,7 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
 #include "views/setting/check_list_view.h"
-#include "views/setting/dialog_focus.h"
+#include "shared/widgets/app_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -127,7 +127,7 @@ void SettingClearWidget::accept()
 
 void SettingClearWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (DialogFocus::handleKey(event, {m_list, m_ok, m_all, m_cancel}, {m_ok, m_all, m_cancel}))
+    if (DialogPage::handleFocusKey(event, {m_list, m_ok, m_all, m_cancel}, {m_ok, m_all, m_cancel}))
         return;
     QWidget::keyPressEvent(event);
 }

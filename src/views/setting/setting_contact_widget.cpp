@@ -9,7 +9,6 @@
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/normal_input_widget.h"
-#include "views/setting/dialog_focus.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -157,7 +156,7 @@ void SettingContactWidget::keyPressEvent(QKeyEvent *event)
     QList<QWidget *> ring{m_name->field(), m_email->field(), m_phone->field(), m_subject->field(), m_message,
                           m_send, m_cancel};
     ring += m_headerButtons;
-    if (DialogFocus::handleKey(event, ring, {m_send, m_cancel}) || DialogFocus::handleKey(event, {}, m_headerButtons))
+    if (DialogPage::handleFocusKey(event, ring, {m_send, m_cancel}) || DialogPage::handleFocusKey(event, {}, m_headerButtons))
         return;
     QWidget::keyPressEvent(event);
 }

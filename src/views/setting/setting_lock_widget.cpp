@@ -10,7 +10,6 @@
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/normal_input_widget.h"
-#include "views/setting/dialog_focus.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -142,7 +141,7 @@ QCoro::Task<void> SettingLockWidget::changeLockCode()
 
 void SettingLockWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (DialogFocus::handleKey(event, focusRing(), {m_ok, m_cancel}))
+    if (DialogPage::handleFocusKey(event, focusRing(), {m_ok, m_cancel}))
         return;
     QWidget::keyPressEvent(event);
 }

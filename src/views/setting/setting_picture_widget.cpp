@@ -11,7 +11,7 @@
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
-#include "views/setting/dialog_focus.h"
+#include "shared/widgets/app_dialogs.h"
 #include "views/setting/toggle_switch.h"
 
 #include <QHBoxLayout>
@@ -137,7 +137,7 @@ SettingPictureWidget::SettingPictureWidget(QWidget *parent)
         "QSlider::sub-page:horizontal { background: #FFFB07; border-radius: 2px; }"
         "QSlider::handle:horizontal { background: white; width: 16px; margin: -6px 0; border-radius: 8px; }"
         "QSlider::handle:horizontal:focus { background: #FFFB07; }"));
-    const int size = qBound(100, int(player.getPictureSize() + 0.5), 600);
+    const int size = SettingRules::boundedWhole(player.getPictureSize(), 100, 600);
     m_size->setValue(int(qRound(size / 50.0) * 50));
     m_sizeValue = new QLabel(QString::number(m_size->value()), sizeBox);
     m_sizeValue->setFont(AppFonts::textDarkTheme().titleMedium);
@@ -214,12 +214,12 @@ void SettingPictureWidget::keyPressEvent(QKeyEvent *event)
 {
     // The four tiles form a row of their own; Up and Down treat the focused tile (or the chosen
     // one) as the row's stop.
-    int tile = DialogFocus::focusedIndex(m_tiles);
+    int tile = DialogPage::focusedIndex(m_tiles);
     if (tile < 0)
         tile = m_position;
-    if (DialogFocus::handleKey(event, {m_size, m_tiles[tile], m_ok, m_cancel}, m_tiles))
+    if (DialogPage::handleFocusKey(event, {m_size, m_tiles[tile], m_ok, m_cancel}, m_tiles))
         return;
-    if (DialogFocus::handleKey(event, {}, {m_ok, m_cancel}))
+    if (DialogPage::handleFocusKey(event, {}, {m_ok, m_cancel}))
         return;
     QWidget::keyPressEvent(event);
 }

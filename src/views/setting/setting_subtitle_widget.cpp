@@ -12,7 +12,6 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
 #include "views/setting/color_wheel.h"
-#include "views/setting/dialog_focus.h"
 #include "views/setting/toggle_switch.h"
 
 #include <QHBoxLayout>
@@ -166,7 +165,7 @@ SettingSubtitleWidget::SettingSubtitleWidget(QWidget *parent)
         "QSlider::handle:horizontal { background: white; width: 16px; margin: -6px 0; border-radius: 8px; }"
         "QSlider::handle:horizontal:focus { background: #FFFB07; }"));
     // Stored sizes below the range open at its low end.
-    const int size = qBound(20, int(player.getSubtitleSize() + 0.5), 100);
+    const int size = SettingRules::boundedWhole(player.getSubtitleSize(), 20, 100);
     m_size->setValue(int(qRound(size / 10.0) * 10));
     m_sizeValue = new QLabel(sizeBox);
     m_sizeValue->setFont(AppFonts::textDarkTheme().titleMedium);
@@ -181,6 +180,7 @@ SettingSubtitleWidget::SettingSubtitleWidget(QWidget *parent)
             m_size->setValue(snapped);
             return;
         }
+        m_sizeMoved = true;
         refresh();
     });
     column->addWidget(new SettingControlRow(QStringLiteral("subtitle_size.png"), l10n.text(u"subtitel_size"), sizeBox, this));
@@ -263,7 +263,9 @@ void SettingSubtitleWidget::save()
 {
     StorageRepository &storage = locator<StorageRepository>();
     storage.saveCoreData(QString::fromLatin1(StorageKeys::subtitleEnabled), m_enabled->isOn() ? QStringLiteral("1") : QStringLiteral("0"));
-    storage.saveCoreData(QString::fromLatin1(StorageKeys::subtitleSize), SettingRules::sizeText(m_size->value()));
+    // The slider only shows steps of ten; a size chosen in the player (44) stays unless it moved.
+    if (m_sizeMoved)
+        storage.saveCoreData(QString::fromLatin1(StorageKeys::subtitleSize), SettingRules::sizeText(m_size->value()));
     storage.saveCoreData(QString::fromLatin1(StorageKeys::subtitleColor), QString::number(quint32(m_color.rgba())));
     storage.saveCoreData(QString::fromLatin1(StorageKeys::subtitleBackgroundColor),
                          QString::number(quint32(m_background.rgba())));
@@ -281,7 +283,7 @@ void SettingSubtitleWidget::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (DialogFocus::handleKey(event, {m_enabled, m_size, m_colorSwatch, m_backgroundSwatch, m_ok, m_cancel},
+    if (DialogPage::handleFocusKey(event, {m_enabled, m_size, m_colorSwatch, m_backgroundSwatch, m_ok, m_cancel},
                                {m_ok, m_cancel}))
         return;
     QWidget::keyPressEvent(event);

@@ -48,4 +48,5 @@ private:
     QColor m_color;
     QColor m_background;
     bool m_focusedOnce = false;
+    bool m_sizeMoved = false;
 };

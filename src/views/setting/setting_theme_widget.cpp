@@ -11,7 +11,7 @@
 #include "shared/widgets/network_image.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
-#include "views/setting/dialog_focus.h"
+#include "shared/widgets/app_dialogs.h"
 #include "views/setting/key_passing_scroll_area.h"
 
 #include <QHBoxLayout>
@@ -183,10 +183,10 @@ void SettingThemeWidget::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget *cardStop = m_selection >= 0 ? m_cards[m_selection] : m_ok;
-    int focused = DialogFocus::focusedIndex(m_cards);
+    int focused = DialogPage::focusedIndex(m_cards);
     if (focused >= 0)
         cardStop = m_cards[focused];
-    if (DialogFocus::handleKey(event, {cardStop, m_ok, m_cancel}, {m_ok, m_cancel}))
+    if (DialogPage::handleFocusKey(event, {cardStop, m_ok, m_cancel}, {m_ok, m_cancel}))
         return;
     QWidget::keyPressEvent(event);
 }

@@ -8,7 +8,7 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/normal_input_widget.h"
 #include "shared/widgets/page.h"
-#include "views/setting/dialog_focus.h"
+#include "shared/widgets/app_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,7 +72,7 @@ void SettingUserAgentWidget::accept()
 
 void SettingUserAgentWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (DialogFocus::handleKey(event, {m_input->field(), m_ok, m_cancel}, {m_ok, m_cancel}))
+    if (DialogPage::handleFocusKey(event, {m_input->field(), m_ok, m_cancel}, {m_ok, m_cancel}))
         return;
     QWidget::keyPressEvent(event);
 }

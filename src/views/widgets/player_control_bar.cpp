@@ -116,7 +116,9 @@ PlayerControlBar::PlayerControlBar(PlayerControlBarOptions options, QWidget *par
 
     reportWatched();
     PlayerRepository &repo = playerRepository();
-    m_subtitleSize = std::max(PlayerRules::subtitleSizeMin, repo.getSubtitleSize());
+    // Raised to the slider's low end, and kept within its high end so that any stored number
+    // stays a size the panel can show.
+    m_subtitleSize = std::clamp(repo.getSubtitleSize(), PlayerRules::subtitleSizeMin, PlayerRules::subtitleSizeMax);
     m_pictureCorner = PlayerRules::pictureCorner(repo.getPicturePostion());
     if (m_engine)
         m_loop = m_engine->loop();
@@ -748,8 +750,7 @@ void PlayerControlBar::finish()
 {
     if (m_aspect == 1) {
         m_aspect = 0;
-        if (QWidget *top = window(); top && top != this)
-            WindowManager::resizeCentred(top, PlayerRules::normalWindowSize);
+        applyWindowShape(0);
     }
     if (PlayerEngine *engine = m_engine.data())
         engine->setRate(1.0);
@@ -855,8 +856,24 @@ void PlayerControlBar::chooseAspect(int aspect)
     if (aspect == m_aspect || (aspect != 0 && aspect != 1))
         return;
     m_aspect = aspect;
-    if (QWidget *top = window(); top && top != this)
-        WindowManager::resizeCentred(top, aspect == 1 ? PlayerRules::tallWindowSize : PlayerRules::normalWindowSize);
+    applyWindowShape(aspect);
+}
+
+void PlayerControlBar::applyWindowShape(int aspect)
+{
+    QWidget *top = window();
+    if (!top || top == this)
+        return;
+    const QSize size = aspect == 1 ? PlayerRules::tallWindowSize : PlayerRules::normalWindowSize;
+    if (aspect == 1) {
+        if (!m_minimumBeforeShape.isValid())
+            m_minimumBeforeShape = top->minimumSize();
+        top->setMinimumSize(m_minimumBeforeShape.boundedTo(size));
+    } else if (m_minimumBeforeShape.isValid()) {
+        top->setMinimumSize(m_minimumBeforeShape);
+        m_minimumBeforeShape = QSize();
+    }
+    WindowManager::resizeCentred(top, size);
 }
 
 void PlayerControlBar::openSubtitleDialog()
@@ -915,14 +932,18 @@ bool PlayerControlBar::focusNextPrevChild(bool)
 
 void PlayerControlBar::keyPressEvent(QKeyEvent *event)
 {
-    if (m_preview) {
-        event->ignore();
-        return;
-    }
-    if (event->isAutoRepeat()) {
+    if (handleKey(event))
         event->accept();
-        return;
-    }
+    else
+        event->ignore();
+}
+
+bool PlayerControlBar::handleKey(QKeyEvent *event)
+{
+    if (m_preview)
+        return false;
+    if (event->isAutoRepeat())
+        return true;
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Back:
@@ -963,10 +984,9 @@ void PlayerControlBar::keyPressEvent(QKeyEvent *event)
         break;
     }
     default:
-        event->ignore();
-        return;
+        return false;
     }
-    event->accept();
+    return true;
 }
 
 void PlayerControlBar::mousePressEvent(QMouseEvent *event)

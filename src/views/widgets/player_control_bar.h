@@ -9,6 +9,7 @@
 #include "repositories/player/player_watchdog.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -132,6 +133,9 @@ public:
     void openAudioDialog();
     // Redraws everything from the engine and the content now.
     void refresh();
+    // The bar's keys (see above) for a key that reached its host first; true when it was one of
+    // them. Unlike sending the event, nothing is passed on to the parents.
+    bool handleKey(QKeyEvent *event);
 
 signals:
     void controlsVisibleChanged(bool visible);
@@ -158,6 +162,9 @@ private:
     void onCompleted(bool completed);
     void onTick();
     void finish();
+    // Resizes the window to the shape (0 = 16 : 9, 1 = 4 : 3), lowering its minimum size while
+    // the narrower 4 : 3 window lasts.
+    void applyWindowShape(int aspect);
     // Finds out why the stream at url failed (the server's answer) for the no-signal line.
     QCoro::Task<void> explainFailure(QString url);
     void moveButtonFocus(int delta);
@@ -183,6 +190,7 @@ private:
     bool m_pictureMode = false;
     int m_pictureCorner = 0;
     int m_aspect = 0;
+    QSize m_minimumBeforeShape; // the window's minimum while 4 : 3 holds it lower; invalid otherwise
     double m_rate = 1.0;
     double m_subtitleSize = 40.0;
     bool m_loop = false;

@@ -3,13 +3,16 @@
 #include "player_test_env.h"
 #include "platform/media/video_view.h"
 #include "repositories/content/content_repository.h"
+#include "shared/theme/app_style.h"
 #include "shared/widgets/app_dialogs.h"
 #include "views/contents/player_episod_list.h"
 #include "views/contents/player_file_list.h"
 #include "views/contents/player_screen.h"
 #include "views/page_factory.h"
+#include "views/widgets/player_side_panel.h"
 #include "views/widgets/set_subtitle_widget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,7 @@ protected:
         const QString root = s_dir->path();
         ASSERT_TRUE(mediafixture::makeClip(root, QStringLiteral("clip.mkv"), 8.0));
         ASSERT_TRUE(mediafixture::makeMovie(root));
+        ASSERT_TRUE(mediafixture::makeClip(root, QStringLiteral("short.mkv"), 2.0));
         // A folder of local files: two videos (the engine reads the content, not the name), a
         // text file and a folder whose name looks like a video.
         QDir(root).mkpath(QStringLiteral("folder/Part 3.mp4"));
@@ -89,6 +94,34 @@ protected:
 
     YesNoDialog *dialog() const { return qobject_cast<YesNoDialog *>(env->nav->top()); }
 
+    // The video views can take the active state from the window under a bare X server; keys
+    // through the window need it back.
+    bool activate()
+    {
+        env->window->activateWindow();
+        QApplication::setActiveWindow(env->window.get());
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == env->window.get(); }, 5000);
+    }
+
+    // A key as the keyboard gives it: through the window to whatever holds the focus.
+    void press(Qt::Key key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(env->window->windowHandle(), key);
+    }
+
+    // Waits until the bar over the playing title holds the keyboard focus, as it takes it on start.
+    bool waitBarFocused(PlayerScreen *screen)
+    {
+        activate();
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->controlBar(); }, kTimeoutMs);
+    }
+
+    // The bar's buttons in Tab order for a movie: audio, subtitles, previous, rewind, play/pause,
+    // forward, next, loop, settings, ... Tab from none focused reaches the first.
+    static constexpr int kNextButton = 6;
+    static constexpr int kSettingsButton = 8;
+
     // Movies of an M3U playlist in the content state, in loaded order.
     void loadMovies(const QStringList &titlesAndGroups)
     {
@@ -103,6 +136,42 @@ protected:
         testsupport::await(bloc.loadContents(QStringLiteral("http://unused.example/list.m3u")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return bloc.state().status == ContentProcessStatus::LOADED; }, kTimeoutMs));
         ASSERT_EQ(bloc.state().movies.size(), titlesAndGroups.size() / 2);
+    }
+
+    // A series of `count` episodes in one season, each playing `file`, loaded in the series state
+    // with the first episode selected.
+    ContentModelPtr loadSeason(int count, const QString &file)
+    {
+        auto series = std::make_shared<ContentModel>();
+        series->id = QStringLiteral("9");
+        auto season = std::make_shared<SeasonModel>();
+        season->seasonNumber = QStringLiteral("1");
+        series->seasons = {season};
+        for (int i = 1; i <= count; ++i) {
+            auto e = std::make_shared<EpisodModel>();
+            e->id = QString::number(900 + i);
+            e->seriesId = QStringLiteral("9");
+            e->title = QStringLiteral("Episode %1").arg(i);
+            e->season = QStringLiteral("1");
+            e->m3uUrl = s_server->url(QStringLiteral("series/%1?e=%2").arg(file).arg(i));
+            series->episods.append(e);
+        }
+        EpisodsBloc &episods = locator<EpisodsBloc>();
+        episods.loadEpisods(series, {});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return episods.state().status == EpisodsProcessStatus::LOADED; }, kTimeoutMs));
+        episods.selectEpisod(false, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return episods.state().selectedEpisodIndex == 0; }, kTimeoutMs));
+        return series;
+    }
+
+    static QString offeredPosition(YesNoDialog *dialog)
+    {
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            const qsizetype br = label->text().indexOf(u'\n');
+            if (br >= 0)
+                return label->text().mid(br + 1);
+        }
+        return QString();
     }
 
     ContentModelPtr movie(const QString &title) const
@@ -317,6 +386,137 @@ TEST_F(PlayerScreenTest, TrackDialogsListTheClipsTracksAndSwitch)
     // Without a sound device the engine may drop the audio track again, so only the request is
     // checked here.
     EXPECT_EQ(screen->engine()->currentAudioTrack(), screen->engine()->audioTracks().at(3).id);
+    screen->goBack();
+}
+
+// libmpv keeps its pause flag across a load: the next title must play, and the bar must agree.
+TEST_F(PlayerScreenTest, NextAfterAPausePlaysAndTheBarAgrees)
+{
+    loadMovies({QStringLiteral("Alpha"), QStringLiteral("Action"), QStringLiteral("Beta"), QStringLiteral("Action")});
+    PlayerScreen *screen = push(PlayerScreen::forMovie(movie(QStringLiteral("Alpha"))));
+    ASSERT_TRUE(waitPlaying(screen));
+    ASSERT_TRUE(waitBarFocused(screen));
+    PlayerControlBar *bar = screen->controlBar();
+
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->engine()->playing(); }, kTimeoutMs));
+    EXPECT_TRUE(bar->isStopped());
+
+    press(Qt::Key_Tab, kNextButton + 1);
+    press(Qt::Key_Return);
+    EXPECT_EQ(screen->content().movie, movie(QStringLiteral("Beta")));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return screen->engine()->currentUrl().endsWith(QLatin1String("n=2")) && screen->engine()->playing();
+    }, kTimeoutMs));
+    const double start = screen->engine()->position();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->position() > start + 0.5; }, kTimeoutMs));
+    EXPECT_FALSE(bar->isStopped());
+
+    // Space pauses again: the bar and the engine stay in step.
+    press(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->engine()->playing(); }, kTimeoutMs));
+    EXPECT_TRUE(bar->isStopped());
+    screen->goBack();
+}
+
+// With keep-open the engine pauses itself at the end; the next episode starts by itself and plays.
+TEST_F(PlayerScreenTest, TheNextEpisodeStartsPlayingWhenOneEnds)
+{
+    const ContentModelPtr series = loadSeason(2, QStringLiteral("short.mkv"));
+    PlayerScreen *screen = push(PlayerScreen::forEpisod(series->episods.at(0)));
+    ASSERT_TRUE(waitPlaying(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->content().episod == series->episods.at(1); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return screen->engine()->currentUrl().endsWith(QLatin1String("e=2")) && screen->engine()->playing();
+    }, kTimeoutMs));
+    const double start = screen->engine()->position();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return screen->engine()->position() > start + 0.5 || screen->engine()->completed();
+    }, kTimeoutMs));
+    EXPECT_FALSE(screen->controlBar()->isStopped());
+    screen->goBack();
+}
+
+// Position events of the previous title still queued when the next one loads must not ask the
+// resume question (it would offer 0 x the fraction); the question waits for the new duration.
+TEST_F(PlayerScreenTest, ResumeAfterASkipWhileTheWindowIsBusyOffersTheNewTitlesPosition)
+{
+    loadMovies({QStringLiteral("Alpha"), QStringLiteral("Action"), QStringLiteral("Beta"), QStringLiteral("Action")});
+    movie(QStringLiteral("Beta"))->progress = 0.5;
+    PlayerScreen *screen = push(PlayerScreen::forMovie(movie(QStringLiteral("Alpha"))));
+    ASSERT_TRUE(waitPlaying(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->position() >= 2.5; }, kTimeoutMs));
+
+    // The window is busy: the engine's events of Alpha queue up, then the skip comes first.
+    QThread::msleep(1500);
+    screen->controlBar()->skip(true);
+    ASSERT_EQ(screen->content().movie, movie(QStringLiteral("Beta")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, kTimeoutMs));
+    EXPECT_EQ(offeredPosition(dialog()), QStringLiteral("00:04")); // 8 s x 0.5
+    dialog()->answerYes();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->position() >= 4.0; }, kTimeoutMs));
+    screen->goBack();
+}
+
+// "4 : 3" is narrower than the application's minimum window: the minimum gives way while it lasts.
+TEST_F(PlayerScreenTest, FourThreeWindowGetsItsSizeAndLeavingRestoresTheMinimum)
+{
+    QWidget *window = env->window.get();
+    const QSize minimum(AppStyle::minWindowWidth, AppStyle::minWindowHeight);
+    window->setMinimumSize(minimum);
+    window->resize(minimum);
+    PlayerScreen *screen = push(PlayerScreen::forFile(path("clip.mkv")));
+    ASSERT_TRUE(waitBarFocused(screen));
+
+    press(Qt::Key_Tab, kSettingsButton + 1);
+    press(Qt::Key_Return);
+    PlayerSidePanel *panel = screen->controlBar()->sidePanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == panel; }, kTimeoutMs));
+    // Speeds (3), corners (3), the size slider, "16 : 9", "4 : 3": from the first speed down.
+    press(Qt::Key_Down, 8);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1080, 800); }, kTimeoutMs))
+        << window->width() << " x " << window->height();
+
+    QPointer<PlayerScreen> guard(screen);
+    activate();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, kTimeoutMs));
+    dialog()->answerYes();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kTimeoutMs));
+    EXPECT_EQ(window->size(), minimum);
+    EXPECT_EQ(window->minimumSize(), minimum);
+}
+
+// Keys while the title is still opening, in a window the system does not count as active (the
+// video views take the activation under a bare X server): a click on the picture, then Tab, the
+// arrows and keys the bar has no use for. Each reaches the bar once; none is sent back and forth
+// between the page and the bar until the stack overflows.
+TEST_F(PlayerScreenTest, KeysWhileOpeningReachTheBarOnce)
+{
+    auto stalled = std::make_shared<ContentModel>();
+    stalled->id = QStringLiteral("77");
+    stalled->title = QStringLiteral("Stalled");
+    stalled->m3uUrl = s_server->url(QStringLiteral("stall/clip.mkv"));
+    PlayerScreen *screen = push(PlayerScreen::forMovie(stalled));
+    PlayerControlBar *bar = screen->controlBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->spinnerShown(); }, kTimeoutMs));
+    activate();
+    const double volume = screen->engine()->volume();
+
+    QTest::mouseClick(env->window->windowHandle(), Qt::LeftButton, Qt::NoModifier, env->window->rect().center());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, kTimeoutMs));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Down, 2);
+    press(Qt::Key_A);
+    press(Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->volume() == volume - 20; }, kTimeoutMs));
+    EXPECT_TRUE(bar->controlsVisible());
+    EXPECT_EQ(env->nav->top(), screen);
     screen->goBack();
 }
 

@@ -48,6 +48,8 @@ TEST(PinPrompt, OpensOnlyWithTheExpectedPin)
         {"", "1234,-", false, 1},
         {"12", "7391,12", true, 1},
         {"", "739,-", false, 1}, // a prefix is not the PIN
+        {"7a9B", "7a9B", true, 0}, // any four characters: nothing forces digits
+        {"Zz-!", "zz-!,Zz-!", true, 1},
     };
     for (const auto &c : cases) {
         SettingTestEnv t;

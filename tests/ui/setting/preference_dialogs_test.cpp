@@ -168,10 +168,151 @@ TEST(SubtitleDialog, LowSizeOpensAtTheMinimumAndColoursFollowThePicker)
     QTest::mouseClick(w->enableSwitch(), Qt::LeftButton);
     QTest::mouseClick(w->okButton(), Qt::LeftButton);
     ASSERT_TRUE(closed(t));
-    EXPECT_EQ(t.env.core("subtitle-size"), QStringLiteral("20.0"));
+    EXPECT_EQ(t.env.core("subtitle-size"), QStringLiteral("10")); // the slider did not move
     EXPECT_EQ(t.env.core("subtitle-enabled"), QStringLiteral("0"));
     EXPECT_EQ(t.env.core("subtitle-color"), QString::number(quint32(picked.rgba())));
     EXPECT_EQ(t.env.core("subtitle-background-color"), QString::number(0xDE000000u));
+}
+
+// The slider shows steps of ten; OK keeps a size chosen in the player unless the slider moved.
+// Stored numbers of any size open the slider at its nearest end.
+TEST(SubtitleDialog, OkWritesTheSizeOnlyWhenTheSliderMoved)
+{
+    const struct {
+        const char *stored;
+        int shown;         // the slider's value when the dialog opens
+        int rightPresses;  // on the slider before OK
+        const char *saved;
+    } cases[] = {
+        {"44.0", 40, 0, "44.0"},
+        {"28.0", 30, 0, "28.0"},
+        {"44.0", 40, 1, "50.0"},
+        {"1e300", 100, 0, "1e300"},
+        {"-1e300", 20, 1, "30.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        SettingTestEnv t;
+        t.env.storage().saveCoreData(QStringLiteral("subtitle-size"), QString::fromLatin1(c.stored));
+        auto *w = open(new SettingSubtitleWidget());
+        EXPECT_EQ(w->sizeSlider()->value(), c.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->focusWidget() == w->enableSwitch(); }, 10000));
+        t.press(Qt::Key_Down);
+        ASSERT_EQ(t.window->focusWidget(), w->sizeSlider());
+        for (int i = 0; i < c.rightPresses; ++i)
+            t.press(Qt::Key_Right);
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        ASSERT_TRUE(closed(t));
+        EXPECT_EQ(t.env.core("subtitle-size"), QString::fromLatin1(c.saved));
+    }
+}
+
+TEST(PictureDialog, HugeStoredSizeOpensAtTheTop)
+{
+    SettingTestEnv t;
+    t.env.storage().saveCoreData(QStringLiteral("pip-size"), QStringLiteral("1e300"));
+    auto *w = open(new SettingPictureWidget());
+    EXPECT_EQ(w->sizeSlider()->value(), 600);
+}
+
+// Every way out of the colour picker but OK gives the colour back.
+TEST(SubtitleDialog, ColourPickerRestoresOnEveryWayOutButOk)
+{
+    enum class Way { Ok, Cancel, Escape, ClickOutside };
+    const struct {
+        Way way;
+        bool kept;
+    } cases[] = {{Way::Ok, true}, {Way::Cancel, false}, {Way::Escape, false}, {Way::ClickOutside, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.way));
+        SettingTestEnv t;
+        auto *w = open(new SettingSubtitleWidget());
+        const QColor start = w->textColor();
+        w->pickColor(false);
+        auto *picker = t.topContent<ColorPickerWidget>();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->focusWidget() == picker->wheel(); }, 10000));
+        t.press(Qt::Key_Right); // another hue, more saturated
+        t.press(Qt::Key_Up);
+        const QColor picked = w->textColor();
+        ASSERT_NE(picked, start);
+        auto *dialog = qobject_cast<DialogPage *>(t.nav->top());
+        ASSERT_NE(dialog, nullptr);
+        switch (c.way) {
+        case Way::Ok:
+            t.press(Qt::Key_Tab);
+            t.press(Qt::Key_Return);
+            break;
+        case Way::Cancel:
+            t.press(Qt::Key_Tab);
+            t.press(Qt::Key_Right);
+            t.press(Qt::Key_Return);
+            break;
+        case Way::Escape:
+            t.press(Qt::Key_Escape);
+            break;
+        case Way::ClickOutside:
+            QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.nav->depth() == 2; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->textColor() == (c.kept ? picked : start); }, 10000));
+        EXPECT_EQ(w->textColor(), c.kept ? picked : start);
+    }
+}
+
+// One focus rule in every dialog: Down/Up and Tab through the stops (Tab wraps), Left/Right
+// between the buttons of a row; a slider keeps Left/Right and a text field its cursor keys.
+TEST(DialogKeys, OneRuleWithSlidersAndFieldsKeepingTheirArrows)
+{
+    SettingTestEnv t;
+    auto *w = open(new SettingSubtitleWidget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->focusWidget() == w->enableSwitch(); }, 10000));
+    const int size = w->sizeSlider()->value();
+    QWidget *cancel = nullptr;
+    for (NormalBtn *b : t.nav->top()->findChildren<NormalBtn *>()) {
+        if (b != w->okButton())
+            cancel = b;
+    }
+    ASSERT_NE(cancel, nullptr);
+    // Each step: the key, the stop that has the focus afterwards.
+    const struct {
+        Qt::Key key;
+        QWidget *focused;
+    } steps[] = {
+        {Qt::Key_Up, w->enableSwitch()},       // arrows stop at the ends
+        {Qt::Key_Down, w->sizeSlider()},
+        {Qt::Key_Right, w->sizeSlider()},      // the slider's own
+        {Qt::Key_Down, w->colorSwatch()},
+        {Qt::Key_Tab, w->backgroundSwatch()},
+        {Qt::Key_Down, w->okButton()},
+        {Qt::Key_Right, cancel},               // along the row of buttons
+        {Qt::Key_Right, cancel},
+        {Qt::Key_Left, w->okButton()},
+        {Qt::Key_Down, cancel},
+        {Qt::Key_Down, cancel},
+        {Qt::Key_Tab, w->enableSwitch()},      // Tab wraps
+        {Qt::Key_Backtab, cancel},
+    };
+    for (const auto &step : steps) {
+        t.press(step.key);
+        EXPECT_EQ(t.window->focusWidget(), step.focused) << "key " << step.key;
+    }
+    EXPECT_EQ(w->sizeSlider()->value(), size + 10);
+
+    // A text field keeps Left and Right for its cursor.
+    t.press(Qt::Key_Escape);
+    ASSERT_TRUE(closed(t));
+    open(new SettingUserAgentWidget());
+    QLineEdit *field = t.nav->top()->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.window->focusWidget() == field; }, 10000));
+    field->setText(QStringLiteral("agent"));
+    t.press(Qt::Key_Left);
+    EXPECT_EQ(t.window->focusWidget(), field);
+    EXPECT_EQ(field->cursorPosition(), 4);
+    t.press(Qt::Key_Down);
+    EXPECT_NE(t.window->focusWidget(), field);
 }
 
 TEST(PictureDialog, BottomLeftWritesThree)

@@ -15,6 +15,7 @@
 #include "views/search/search_screen.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -29,6 +30,58 @@ T *topAs(Navigator *nav)
 ContentScreen *gridOf(ContentsScreen *shell)
 {
     return shell->findChild<ContentScreen *>();
+}
+
+// Pointing at a credit selects it without scrolling the row, so the click lands on the card the
+// pointer showed and searches that film.
+TEST(VodDemo, PointingAtACreditKeepsTheRowStillAndTheClickSearchesThatFilm)
+{
+    VodDemoEnv demo;
+    ASSERT_TRUE(demo.load());
+    demo.window->resize(1280, 720); // a row of credits wider than the window
+    demo.nav->resize(demo.window->size());
+    ASSERT_TRUE(demo.show());
+
+    // A cast member with enough films for the row to scroll.
+    CastMoviesScreen *credits = nullptr;
+    for (const ContentModelPtr &movie : locator<ContentBloc>().state().movies) {
+        if (movie->tmdb.isEmpty())
+            continue;
+        auto *detail = new ContentDetailScreen(ContentsType::movie, movie);
+        demo.nav->push(detail);
+        ASSERT_TRUE(waitUntil([&] { return !detail->isLoading(); }, kWaitMs));
+        for (const CastModelPtr &cast : detail->cast()) {
+            auto *page = new CastMoviesScreen(cast);
+            demo.nav->push(page);
+            ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }, kWaitMs));
+            if (page->creditsRow()->horizontalScrollBar()->maximum() > 300) {
+                credits = page;
+                break;
+            }
+            page->closePage();
+        }
+        if (credits)
+            break;
+        detail->closePage();
+    }
+    ASSERT_NE(credits, nullptr) << "no cast member with a scrolling row of films";
+    ASSERT_TRUE(waitUntil([&] { return demo.nav->top() == credits; }, kWaitMs));
+
+    CardView *row = credits->creditsRow();
+    const int scrolled = row->horizontalScrollBar()->value();
+    const int card = 3;
+    const QPoint at = row->viewport()->mapTo(demo.window.get(), row->cardRect(card).center());
+    QTest::mouseMove(demo.window->windowHandle(), at);
+    ASSERT_TRUE(waitUntil([&] { return credits->selection() == card; }, kWaitMs));
+    // A scroll to the selection would start at once and last 200 ms.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return row->horizontalScrollBar()->value() != scrolled; }, 1000));
+    EXPECT_EQ(row->indexAt(row->viewport()->mapFrom(demo.window.get(), at)), card);
+
+    const QString title = credits->movies().at(card)->title;
+    QTest::mouseClick(demo.window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    SearchScreen *search = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (search = topAs<SearchScreen>(demo.nav)) != nullptr; }, kWaitMs));
+    EXPECT_EQ(search->query(), title);
 }
 
 TEST(VodDemo, MovieFromGridToCastToPlayerAndBackIntoContinueWatching)

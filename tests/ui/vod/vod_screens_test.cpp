@@ -11,8 +11,11 @@
 #include "views/contents/content_detail_screen.h"
 #include "views/contents/content_screen.h"
 #include "views/contents/series_detail_screen.h"
+#include "views/contents/vod_paint.h"
 #include "views/search/search_screen.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
@@ -269,6 +272,56 @@ TEST_F(VodScreens, MovieDetailWithoutProviderPlaysOnceAndKeepsFavourites)
     EXPECT_TRUE(waitUntil([this] { return played.size() == 1; }));
     testsupport::spin(100);
     EXPECT_EQ(played, QStringList{"movie:m1"});
+}
+
+// A provider may list one id twice: the heart on any copy follows the stored favourites, and every
+// record with that id carries the same mark.
+TEST_F(VodScreens, FavouriteOfADuplicatedIdFollowsTheStoredList)
+{
+    auto first = makeTitle("m1", "Movie One", "10");
+    auto second = makeTitle("m1", "Movie One (again)", "11");
+    first->liked = true; // stored, but the second copy was never marked
+    env.storage().saveListData("favorite-movies", {"", "m1"});
+    loadVod({makeCategory("all", "all"), makeCategory("10", "Action"), makeCategory("11", "Drama")}, {first, second});
+    auto *page = new ContentDetailScreen(ContentsType::movie, second);
+    m_nav->push(page);
+    const auto stored = [this] { return env.storage().getListData("favorite-movies").contains("m1"); };
+    // Each press of the heart: what is stored afterwards, for the page and both copies.
+    for (const bool expected : {false, true, false}) {
+        for (int i = 0; i < 4 && page->markedButton() != page->likeButton(); ++i)
+            key(Qt::Key_Up, page);
+        ASSERT_EQ(page->markedButton(), page->likeButton());
+        key(Qt::Key_Return, page);
+        EXPECT_EQ(stored(), expected);
+        EXPECT_EQ(page->isLiked(), expected);
+        EXPECT_TRUE(waitUntil([&] { return first->liked == expected && second->liked == expected; }))
+            << "expected " << expected;
+    }
+}
+
+// The description keeps whole lines: at most four from the top, the last one elided.
+TEST_F(VodScreens, SeriesDescriptionShowsFourWholeLinesFromTheTop)
+{
+    auto series = makeTitle("s1", "Series One", "20");
+    series->seasons << std::make_shared<SeasonModel>();
+    loadVod({}, {}, {makeCategory("all", "all"), makeCategory("20", "Drama")}, {series});
+    auto *page = new SeriesDetailScreen(ContentsType::series, series);
+    m_nav->push(page);
+    QLabel *plot = page->plotLabel();
+    const QFontMetrics fm(plot->font());
+    EXPECT_TRUE(plot->alignment() & Qt::AlignTop);
+    EXPECT_GE(plot->contentsRect().height(), 4 * fm.lineSpacing());
+    // The text as it comes from the provider, and long enough for many lines.
+    QString description;
+    for (int i = 0; i < 200; ++i)
+        description += QStringLiteral("word%1 ").arg(i);
+    const QStringList lines = VodPaint::clampLines(description, plot->font(), 300, 4).split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    for (const QString &line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), 300) << line.toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QLatin1String("word0 word1")));
+    EXPECT_EQ(VodPaint::clampLines(QStringLiteral("Short\r\n text"), plot->font(), 300, 4), QStringLiteral("Short text"));
 }
 
 TEST_F(VodScreens, SeriesPageLabelAndFirstEpisode)

@@ -191,6 +191,75 @@ TEST_F(MpvPlayerTest, ReportsCompletionAndRepeatsWhenLooping)
     EXPECT_TRUE(waitFor([&] { return player.completed(); }));
 }
 
+// libmpv keeps its pause flag across loadfile, and with keep-open it pauses itself at the end:
+// the next open must play all the same.
+TEST_F(MpvPlayerTest, EveryOpenPlaysAfterAPauseOrTheEnd)
+{
+    const struct {
+        const char *name;
+        std::function<bool(MpvPlayer &)> leave; // brings the engine to a stop before the next open
+    } cases[] = {
+        {"paused by the user", [](MpvPlayer &p) {
+             p.pause();
+             return waitFor([&] { return !p.playing(); });
+         }},
+        {"at the end", [](MpvPlayer &p) { return waitFor([&] { return p.completed(); }); }},
+    };
+    const QString clip = s_server->url(QStringLiteral("clip.mkv"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MpvPlayer player(MpvPlayer::Buffer::own);
+        ASSERT_TRUE(player.open(clip, QStringLiteral("ua")));
+        ASSERT_TRUE(waitFor([&] { return player.playing(); }));
+        ASSERT_TRUE(c.leave(player));
+        ASSERT_TRUE(player.open(clip + QStringLiteral("?next"), QStringLiteral("ua")));
+        EXPECT_TRUE(waitFor([&] { return player.playing(); }));
+        const double start = player.position();
+        EXPECT_TRUE(waitFor([&] { return player.position() > start + 0.3 || player.completed(); }));
+    }
+}
+
+// A host that keeps the engine paused (the live preview without auto-play) says so after opening.
+TEST_F(MpvPlayerTest, PauseAfterOpenKeepsTheNewStreamPaused)
+{
+    MpvPlayer player(MpvPlayer::Buffer::own);
+    ASSERT_TRUE(player.open(s_server->url(QStringLiteral("clip.mkv")), QStringLiteral("ua")));
+    player.pause();
+    // Opened: loaded and its first frame ready (the engine restarts playback even while paused).
+    ASSERT_TRUE(waitFor([&] { return player.duration() > 0 && !player.buffering(); }));
+    EXPECT_FALSE(player.playing());
+    EXPECT_LT(player.position(), 0.1);
+}
+
+// "Off" on one stream must not outlive it: the next stream shows the engine's own choice again,
+// and asking for "auto" afterwards is not skipped as unchanged.
+TEST_F(MpvPlayerTest, SubtitlesOffLastsOnlyForItsStream)
+{
+    MpvPlayer player(MpvPlayer::Buffer::own);
+    const QString movie = s_server->url(QStringLiteral("movie.mkv"));
+    ASSERT_TRUE(player.open(movie, QStringLiteral("ua")));
+    player.setLoop(true);
+    ASSERT_TRUE(waitFor([&] { return player.playing(); }));
+    const auto shownTrack = [&] {
+        for (const MediaTrack &t : player.subtitleTracks()) {
+            if (t.selected)
+                return t.id;
+        }
+        return QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !shownTrack().isEmpty(); })) << "the engine picks a subtitle by itself";
+    player.setSubtitleTrack(QStringLiteral("no"));
+    ASSERT_TRUE(waitFor([&] { return shownTrack().isEmpty() && player.subtitleText().isEmpty(); }));
+
+    ASSERT_TRUE(player.open(movie + QStringLiteral("?next"), QStringLiteral("ua")));
+    player.setLoop(true);
+    EXPECT_EQ(player.currentSubtitleTrack(), QStringLiteral("auto"));
+    ASSERT_TRUE(waitFor([&] { return player.playing(); }));
+    EXPECT_TRUE(waitFor([&] { return !shownTrack().isEmpty(); }));
+    player.setSubtitleTrack(QStringLiteral("auto"));
+    EXPECT_TRUE(waitFor([&] { return player.subtitleText() == QStringLiteral("Hello subtitle"); }));
+}
+
 TEST_F(MpvPlayerTest, StalledStreamReportsBuffering)
 {
     MpvPlayer player(MpvPlayer::Buffer::own);

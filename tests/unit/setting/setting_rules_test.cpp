@@ -6,6 +6,8 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace SettingRules;
 
 TEST(SettingMenu, ArrowsFollowTheColumnAndRowLists)
@@ -117,6 +119,20 @@ TEST(ContactForm, EmailPattern)
     };
     for (const auto &c : cases)
         EXPECT_EQ(UtilRepository::isValidEmail(QString::fromLatin1(c.address)), c.valid) << c.address;
+}
+
+TEST(StoredValues, StoredRealsAreBoundedBeforeTheyBecomeWholeNumbers)
+{
+    const struct {
+        double stored;
+        int whole;
+    } cases[] = {
+        {44.4, 44}, {44.5, 45}, {1e300, 100}, {-1e300, 20}, {3e9, 100}, {-3e9, 20},
+        {std::numeric_limits<double>::infinity(), 100}, {-std::numeric_limits<double>::infinity(), 20},
+        {std::numeric_limits<double>::quiet_NaN(), 20},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(boundedWhole(c.stored, 20, 100), c.whole) << c.stored;
 }
 
 TEST(StoredValues, SizesKeepOneDecimalAndLanguagesMatchAnyCase)
