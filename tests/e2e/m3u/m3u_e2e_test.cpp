@@ -13,6 +13,7 @@
 #include "views/app/app_ui_delegate.h"
 #include "views/channels/channel_player.h"
 #include "views/channels/channels_screen.h"
+#include "views/widgets/player_control_bar.h"
 #include "views/contents_screen/contents_screen.h"
 #include "views/home_screen/home_screen.h"
 
@@ -125,7 +126,7 @@ TEST_F(M3uEndToEnd, GuardedChannelsPlayWithTheHeadersTheirListNames)
     // The stream refuses a request without the headers: playing below proves they arrived.
     HttpClient client;
     auto bareRequest = client.get(QUrl(guarded));
-    const HttpResponse bare = testsupport::await(bareRequest);
+    const HttpResponse bare = testsupport::await(std::move(bareRequest));
     EXPECT_EQ(bare.status, 403);
 
     // The first channel (option lines and a JSON line) in the preview; the next ones come by

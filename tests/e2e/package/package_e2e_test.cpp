@@ -152,7 +152,7 @@ TEST_F(PackageTest, HoldsTheProgramItsConfigurationAndDesktopFiles)
     const Result inspected
         = run(installed(QStringLiteral("bin/tarvik-inspect")), {QStringLiteral("playlist"), playlist.fileName()});
     EXPECT_EQ(inspected.exitCode, 0) << qPrintable(inspected.output);
-    EXPECT_TRUE(inspected.output.contains(QStringLiteral("\"name\":\"Channel One\"")) << qPrintable(inspected.output);
+    EXPECT_TRUE(inspected.output.contains(QStringLiteral("\"name\":\"Channel One\""))) << qPrintable(inspected.output);
 }
 
 QStringList packageNames(const QString &relations)

@@ -322,6 +322,8 @@ TEST_F(ChannelsScreenTest, UnlikingInFavoriteDropsTheChannelAtOnce)
     state.channels[0]->liked = true; // CNN
     state.channels[2]->liked = true; // BBC
     m_bloc->set(state);
+    // The marks follow the stored favourites, so the store agrees with them.
+    env.storage().saveListData(QStringLiteral("favorite-channels"), {QStringLiteral("1"), QStringLiteral("3")});
     open();
     press(Qt::Key_Down); // "favorites"
     ASSERT_EQ(m_screen->selectedCategory()->id, QStringLiteral("favorites"));

@@ -162,8 +162,9 @@ TEST_F(ContentRepositoryTest, CacheDecision)
 
         const QByteArray got = m_repo.getSavedData(ContentsType::movie, false);
         EXPECT_EQ(!got.isEmpty(), c.expectCache) << c.what;
-        if (c.expectCache)
+        if (c.expectCache) {
             EXPECT_EQ(got, cache.toUtf8()) << c.what;
+        }
         const QString date = store().getCoreData(QLatin1String(StorageKeys::savedContentUpdateDate));
         EXPECT_EQ(date, c.expectDateRewritten ? hourText(0) : stored) << c.what;
     }
@@ -211,8 +212,9 @@ TEST_F(ContentRepositoryTest, FailuresGiveEmptyResults)
         EXPECT_TRUE(s.movies.isEmpty()) << what;
         EXPECT_TRUE(s.series.isEmpty()) << what;
         EXPECT_TRUE(s.channels.isEmpty()) << what;
-        if (detailsToo)
+        if (detailsToo) {
             EXPECT_TRUE(await(m_repo.getDetails(ContentsType::movie, QStringLiteral("1"))).isEmpty()) << what;
+        }
         EXPECT_TRUE(await(m_repo.getPrograms(QStringLiteral("1"))).isEmpty()) << what;
     };
 

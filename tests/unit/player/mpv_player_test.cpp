@@ -307,8 +307,9 @@ TEST_F(MpvPlayerTest, FailedOpenIsReported)
 TEST_F(MpvPlayerTest, AddressesThePlaylistParserKeepsPlay)
 {
     const QString spaced = s_dir->path() + QStringLiteral("/clip two.mkv");
-    if (!QFile::exists(spaced))
+    if (!QFile::exists(spaced)) {
         ASSERT_TRUE(QFile::copy(s_dir->path() + QStringLiteral("/clip.mkv"), spaced));
+    }
     const QString playlist = QStringLiteral("#EXTM3U\r\n#EXTINF:-1 tvg-name=\"A\" group-title=\"G\",A\r\n")
         + s_server->url(QStringLiteral("live/live.ts")) + QStringLiteral("\r\n#EXTINF:-1 tvg-name=\"B\",B\r\n")
         + s_server->url(QStringLiteral("clip two.mkv")) + QStringLiteral("\r\n#EXTINF:-1 tvg-name=\"C\",C\r\n")

@@ -28,7 +28,8 @@ QString valueOf(quint64 n)
 void report(quint64 n)
 {
     const QByteArray line = QByteArray::number(n) + '\n';
-    (void)::write(1, line.constData(), size_t(line.size()));
+    // Nothing to do when the parent stopped listening.
+    [[maybe_unused]] const ssize_t written = ::write(1, line.constData(), size_t(line.size()));
 }
 
 } // namespace

@@ -286,8 +286,9 @@ TEST(GridKeys, MovesFromThePaneAndTheGrid)
     for (const auto &c : cases) {
         const auto m = GridKeys::move(c.where, c.key);
         EXPECT_EQ(m.kind, c.kind) << c.name;
-        if (c.kind != K::None && c.kind != K::Back)
+        if (c.kind != K::None && c.kind != K::Back) {
             EXPECT_EQ(m.index, c.index) << c.name;
+        }
         EXPECT_EQ(m.pinCheck, c.pin) << c.name;
     }
     // Left from the first column keeps the tile selection
