@@ -28,7 +28,6 @@ enum PropertyId : uint64_t {
     propVolume,
     propSpeed,
     propSubText,
-    propCacheDuration,
 };
 
 // Disposed engines finish here: mpv_terminate_destroy() waits for the core thread, which can take
@@ -265,8 +264,6 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
     mpv_observe_property(h, propVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSubText, "sub-text", MPV_FORMAT_STRING);
-    // Observed, not read: a read waits on the core's lock, which a stalled network open holds.
-    mpv_observe_property(h, propCacheDuration, "demuxer-cache-duration", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(h, &MpvPlayer::onWakeup, this);
 }
 
@@ -500,9 +497,6 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
         if (has)
             m_rate = *static_cast<double *>(prop->data);
         break;
-    case propCacheDuration:
-        m_buffered = has && !awaitingLoad() ? *static_cast<double *>(prop->data) : 0.0;
-        break;
     case propSubText: {
         const QString text = has ? QString::fromUtf8(*static_cast<char **>(prop->data)) : QString();
         if (text != m_subText) {
@@ -556,7 +550,10 @@ MediaTrackList MpvPlayer::subtitleTracks() const
 
 double MpvPlayer::buffered() const
 {
-    return m_mpv && m_entryFirst >= 0 ? m_buffered : 0.0;
+    double seconds = 0.0;
+    if (m_mpv && m_entryFirst >= 0)
+        mpv_get_property(m_mpv, "demuxer-cache-duration", MPV_FORMAT_DOUBLE, &seconds);
+    return seconds;
 }
 
 void MpvPlayer::resetMediaState()
@@ -565,7 +562,6 @@ void MpvPlayer::resetMediaState()
     m_started = false;
     m_loaded = false;
     m_pausedForCache = false;
-    m_buffered = 0.0;
 }
 
 bool MpvPlayer::buffering() const

@@ -136,7 +136,6 @@ private:
     bool m_loaded = false;
     bool m_paused = false;
     bool m_pausedForCache = false;
-    double m_buffered = 0.0; // seconds ahead in the demuxer cache
     bool m_eof = false;
     bool m_loop = false;
     double m_volume = 100.0;

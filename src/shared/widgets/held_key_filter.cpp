@@ -92,11 +92,13 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event)
         // real release and a new press: the shared stamp gives it away.
         const Stamps stamps = m_stamps.value(id);
         const quint64 now = key->timestamp();
+        const quint64 shortest = stamps.repeating ? kShortestRepeatMs : kShortestRepeatDelayMs;
         const bool repeatPair = now != 0 && stamps.released == now && stamps.pressed != 0
-                                && stamps.released >= stamps.pressed + kShortestRepeatMs;
+                                && stamps.released >= stamps.pressed + shortest;
         const bool held = key->isAutoRepeat() || m_down.contains(id) || repeatPair;
         m_down.insert(id);
         m_stamps[id].pressed = now;
+        m_stamps[id].repeating = held;
         if (held && repeatsInTextField(QGuiApplication::focusObject(), key->key()))
             return false;
         return held;

@@ -47,10 +47,14 @@ private:
     // The X server repeats no faster than this: a key released sooner after its press was not
     // repeated by it.
     static constexpr quint64 kShortestRepeatMs = 10;
-    // Each key's last press and release time stamps.
+    // Servers wait at least this long before a key's first repeat; a press that took the program
+    // a few milliseconds to handle must not make the next click look like one.
+    static constexpr quint64 kShortestRepeatDelayMs = 150;
+    // Each key's last press and release time stamps, and whether that press was a repeat.
     struct Stamps {
         quint64 pressed = 0;
         quint64 released = 0;
+        bool repeating = false;
     };
     QHash<int, Stamps> m_stamps;
 };

@@ -143,4 +143,12 @@ TEST_F(HeldKeyFilterTest, AReleaseAndPressSharingTheirTimeStampAreTheServersRepe
     sendStamped(window, QEvent::KeyPress, Qt::Key_Right, 2500);
     sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, 2501);
     EXPECT_EQ(m_page->presses, (QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}));
+
+    // A press the program took 40 ms to handle, and the next click in the release's millisecond:
+    // too soon for a server's first repeat, so it counts.
+    sendStamped(window, QEvent::KeyPress, Qt::Key_Right, 3000);
+    sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, 3040);
+    sendStamped(window, QEvent::KeyPress, Qt::Key_Right, 3040);
+    sendStamped(window, QEvent::KeyRelease, Qt::Key_Right, 3041);
+    EXPECT_EQ(m_page->presses.size(), 5);
 }

@@ -187,7 +187,8 @@ TEST(SearchField, ClearButtonAndChangeAction)
     EXPECT_TRUE(withText.isClearVisible());
 }
 
-TEST(PinField, FourDigitsSubmittedOnEnter)
+// Any four characters: a configured code holding a letter must stay typeable.
+TEST(PinField, FourCharactersSubmittedOnEnter)
 {
     LockInputWidget pin;
     QString submitted;
@@ -195,9 +196,9 @@ TEST(PinField, FourDigitsSubmittedOnEnter)
     pin.show();
     pin.field()->setFocus();
     QTest::keyClicks(pin.field(), QStringLiteral("12a345"));
-    EXPECT_EQ(pin.text(), QStringLiteral("1234"));
+    EXPECT_EQ(pin.text(), QStringLiteral("12a3"));
     QTest::keyClick(pin.field(), Qt::Key_Return);
-    EXPECT_EQ(submitted, QStringLiteral("1234"));
+    EXPECT_EQ(submitted, QStringLiteral("12a3"));
     EXPECT_FALSE(pin.field()->hasFocus());
 }
 

@@ -184,7 +184,8 @@ TEST(Catalogue, PlainPlaylistsCarrySeasonMarkersAndOneHasNoTvgAttributes)
 {
     const Catalogue c(1, sizes(50, 20, 50), kBase);
     const QByteArray withTvg = c.plainM3u(30, true, false);
-    EXPECT_TRUE(withTvg.startsWith("#EXTM3U\n"));
+    // The header line names the guide.
+    EXPECT_TRUE(withTvg.startsWith("#EXTM3U x-tvg-url=\""));
     EXPECT_TRUE(withTvg.contains("tvg-name=\""));
     EXPECT_TRUE(withTvg.contains(" S01 E01"));
     EXPECT_TRUE(withTvg.contains("/plain/series/"));
