@@ -106,8 +106,12 @@ protected:
     // A key as the keyboard gives it: through the window to whatever holds the focus.
     void press(Qt::Key key, int times = 1)
     {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
+            // A person's next press never shares its release's millisecond: that is how the X
+            // server's own repeats look, which the held-key filter drops.
+            QTest::qWait(2);
             QTest::keyClick(env->window->windowHandle(), key);
+        }
     }
 
     // Waits until the bar over the playing title holds the keyboard focus, as it takes it on start.
