@@ -28,7 +28,11 @@ enum PropertyId : uint64_t {
     propVolume,
     propSpeed,
     propSubText,
+    propCacheDuration,
 };
+
+// Replies to the duration asked for when a stream loads carry this plus the stream's entry id.
+constexpr uint64_t kDurationRequest = uint64_t(1) << 48;
 
 // Disposed engines finish here: mpv_terminate_destroy() waits for the core thread, which can take
 // a moment while a network open is being cancelled.
@@ -264,6 +268,8 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
     mpv_observe_property(h, propVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSubText, "sub-text", MPV_FORMAT_STRING);
+    // Observed, not read: a read waits for the core, which a stalled network open holds.
+    mpv_observe_property(h, propCacheDuration, "demuxer-cache-duration", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(h, &MpvPlayer::onWakeup, this);
 }
 
@@ -279,7 +285,7 @@ void MpvPlayer::dispose()
     // The render context must go (with its GL context current) before the core does.
     if (VideoView *view = m_view.data()) {
         m_view.clear();
-        view->releaseRenderContext();
+        view->releaseRenderContext(true);
     }
     mpv_handle *h = m_mpv;
     // Returns only once no wakeup is running, so none can reach this object afterwards.
@@ -350,17 +356,29 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             m_loaded = true;
             QPointer<MpvPlayer> guard(this);
             // A duration that changed before this event was passed over as the previous stream's.
-            double duration = 0.0;
-            if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration != m_duration) {
-                m_duration = duration;
-                emit durationChanged(duration);
-            }
-            if (guard)
-                updateActivity();
+            // Asked for, not read: a read waits for the core, which waits for the first frame to
+            // be drawn, which this thread does.
+            m_durationRequest = kDurationRequest + quint64(m_entryFirst);
+            mpv_get_property_async(m_mpv, m_durationRequest, "duration", MPV_FORMAT_DOUBLE);
+            updateActivity();
             if (guard)
                 emit mediaLoaded();
         }
         break;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        if (event.reply_userdata != m_durationRequest || !m_loaded)
+            break;
+        m_durationRequest = 0;
+        const double duration = event.error >= 0 && prop && prop->format == MPV_FORMAT_DOUBLE && prop->data
+            ? *static_cast<double *>(prop->data)
+            : 0.0;
+        if (duration != m_duration) {
+            m_duration = duration;
+            emit durationChanged(duration);
+        }
+        break;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
         if (m_loaded && m_opening) {
             m_opening = false;
@@ -497,6 +515,10 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
         if (has)
             m_rate = *static_cast<double *>(prop->data);
         break;
+    case propCacheDuration:
+        // Values still queued from the previous stream are not this one's.
+        m_buffered = has && !awaitingLoad() ? *static_cast<double *>(prop->data) : 0.0;
+        break;
     case propSubText: {
         const QString text = has ? QString::fromUtf8(*static_cast<char **>(prop->data)) : QString();
         if (text != m_subText) {
@@ -550,10 +572,7 @@ MediaTrackList MpvPlayer::subtitleTracks() const
 
 double MpvPlayer::buffered() const
 {
-    double seconds = 0.0;
-    if (m_mpv && m_entryFirst >= 0)
-        mpv_get_property(m_mpv, "demuxer-cache-duration", MPV_FORMAT_DOUBLE, &seconds);
-    return seconds;
+    return m_mpv && m_entryFirst >= 0 ? m_buffered : 0.0;
 }
 
 void MpvPlayer::resetMediaState()
@@ -562,6 +581,8 @@ void MpvPlayer::resetMediaState()
     m_started = false;
     m_loaded = false;
     m_pausedForCache = false;
+    m_buffered = 0.0;
+    m_durationRequest = 0;
 }
 
 bool MpvPlayer::buffering() const

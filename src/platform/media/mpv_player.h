@@ -136,6 +136,8 @@ private:
     bool m_loaded = false;
     bool m_paused = false;
     bool m_pausedForCache = false;
+    double m_buffered = 0.0;        // seconds read ahead, as the engine last announced
+    quint64 m_durationRequest = 0;  // the duration asked for at the last load, until it answers
     bool m_eof = false;
     bool m_loop = false;
     double m_volume = 100.0;

@@ -280,13 +280,16 @@ void VideoView::createRenderContext()
     engine->setVideoOutputEnabled(true);
 }
 
-void VideoView::releaseRenderContext()
+void VideoView::releaseRenderContext(bool engineGoes)
 {
     if (!m_render)
         return;
     mpv_render_context *render = m_render;
-    // Stop frames first so freeing does not tear the output down under a playing engine.
-    if (MpvPlayer *engine = m_engine.data(); engine && engine->handle())
+    // Stop frames first so freeing does not tear the output down under a playing engine. An
+    // engine that goes anyway skips it: switching the output waits for the engine's video thread,
+    // which may be waiting for this thread to draw its next frame.
+    MpvPlayer *engine = m_engine.data();
+    if (!engineGoes && engine && engine->handle())
         engine->setVideoOutputEnabled(false);
     // Returns once no update callback runs any more.
     mpv_render_context_set_update_callback(render, nullptr, nullptr);
