@@ -271,6 +271,7 @@ void VideoView::createRenderContext()
     const int rc = mpv_render_context_create(&render, engine->handle(), params);
     doneCurrent();
     if (rc < 0 || !render) {
+        engine->pictureReady(); // plays on without a picture
         emit renderUnavailable(QStringLiteral("The video renderer could not start: %1")
                                    .arg(QString::fromUtf8(mpv_error_string(rc))));
         return;
@@ -278,6 +279,7 @@ void VideoView::createRenderContext()
     m_render = render;
     mpv_render_context_set_update_callback(m_render, &VideoView::onUpdateCallback, this);
     engine->setVideoOutputEnabled(true);
+    engine->pictureReady();
 }
 
 void VideoView::releaseRenderContext(bool engineGoes)
