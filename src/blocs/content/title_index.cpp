@@ -162,11 +162,10 @@ qsizetype findChar(const char *t, qsizetype from, qsizetype end, char c)
 // One pass over the whole buffer: the first character is compared in a tight loop, the rest
 // only where it matches; a hit jumps to the next title.
 template <typename Char>
-std::vector<int> TitleIndex::scan(const Char *t, qsizetype n, const Char *q, qsizetype m) const
+void TitleIndex::scan(const Char *t, qsizetype n, const Char *q, qsizetype m, std::vector<int> &rows) const
 {
-    std::vector<int> rows;
     if (m == 0 || n == 0)
-        return rows;
+        return;
     const Char first = q[0];
     size_t row = 0;
     qsizetype i = 0;
@@ -184,14 +183,12 @@ std::vector<int> TitleIndex::scan(const Char *t, qsizetype n, const Char *q, qsi
         rows.push_back(int(row));
         i = m_starts[row + 1];
     }
-    return rows;
 }
 
 // The rows of the previous result whose title holds the needle.
 template <typename Char>
-std::vector<int> TitleIndex::narrowRows(const Char *t, const Char *q, qsizetype m) const
+void TitleIndex::narrowRows(const Char *t, const Char *q, qsizetype m, std::vector<int> &rows) const
 {
-    std::vector<int> rows;
     rows.reserve(m_lastRows.size());
     const std::basic_string_view<Char> needle(q, size_t(m));
     for (int row : m_lastRows) {
@@ -200,7 +197,6 @@ std::vector<int> TitleIndex::narrowRows(const Char *t, const Char *q, qsizetype 
         if (title.find(needle) != std::basic_string_view<Char>::npos)
             rows.push_back(row);
     }
-    return rows;
 }
 
 TitleIndex::TitleIndex(const ContentModelList &contents)
@@ -266,7 +262,10 @@ const std::vector<int> &TitleIndex::search(const QString &query)
     // A longer text that holds the previous one can only match a subset of its rows; narrowing
     // pays when that subset is small, else one scan of the buffer is quicker.
     const bool narrow = m_hasLast && folded.contains(m_lastQuery) && m_lastRows.size() * 8 < size_t(size());
-    std::vector<int> rows;
+    // The previous result's buffer is reused: a fresh one of a few hundred kilobytes per
+    // keystroke costs more in page faults than the search itself.
+    std::vector<int> rows = std::move(m_spareRows);
+    rows.clear();
     if (const int bit = folded.size() == 1 ? letterBit(folded[0].unicode()) : -1; bit >= 0) {
         const quint64 wanted = quint64(1) << bit;
         for (size_t row = 0; row < m_letters.size(); ++row) {
@@ -278,14 +277,21 @@ const std::vector<int> &TitleIndex::search(const QString &query)
     } else if (m_isWide) {
         const auto *t = reinterpret_cast<const char16_t *>(m_wide.constData());
         const auto *q = reinterpret_cast<const char16_t *>(folded.constData());
-        rows = narrow ? narrowRows(t, q, folded.size()) : scan(t, m_wide.size(), q, folded.size());
+        if (narrow)
+            narrowRows(t, q, folded.size(), rows);
+        else
+            scan(t, m_wide.size(), q, folded.size(), rows);
     } else if (isLatin1(folded)) {
         // A text beyond Latin-1 is in no title of a Latin-1 buffer.
         const QByteArray q = folded.toLatin1();
         const char *t = m_narrow.constData();
-        rows = narrow ? narrowRows(t, q.constData(), q.size()) : scan(t, m_narrow.size(), q.constData(), q.size());
+        if (narrow)
+            narrowRows(t, q.constData(), q.size(), rows);
+        else
+            scan(t, m_narrow.size(), q.constData(), q.size(), rows);
     }
     m_lastQuery = folded;
+    m_spareRows = std::move(m_lastRows);
     m_lastRows = std::move(rows);
     m_hasLast = true;
     return m_lastRows;

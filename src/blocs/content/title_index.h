@@ -37,10 +37,11 @@ private:
     // Compares the folded titles of two rows (code unit order).
     int compareRows(int a, int b) const;
     void finish();
+    // Both append the matching rows to `rows`.
     template <typename Char>
-    std::vector<int> scan(const Char *text, qsizetype n, const Char *needle, qsizetype m) const;
+    void scan(const Char *text, qsizetype n, const Char *needle, qsizetype m, std::vector<int> &rows) const;
     template <typename Char>
-    std::vector<int> narrowRows(const Char *text, const Char *needle, qsizetype m) const;
+    void narrowRows(const Char *text, const Char *needle, qsizetype m, std::vector<int> &rows) const;
 
     // Every folded title in one buffer, each followed by a separator no title holds, so one
     // substring scan covers the whole list. One byte per character while every title is Latin-1
@@ -62,6 +63,7 @@ private:
     // Search memo: the last query and its rows.
     QString m_lastQuery;
     std::vector<int> m_lastRows;
+    std::vector<int> m_spareRows; // the result before, kept for its buffer
     bool m_hasLast = false;
     std::vector<int> m_all;
 };

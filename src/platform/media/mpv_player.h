@@ -19,8 +19,11 @@ class VideoView;
 // the threading and lifetime rules.
 //
 // The engine has no window of its own: video is decoded into the null output until a VideoView
-// binds to it, and is then drawn by that view through the OpenGL render API. Events from libmpv
-// are drained on the UI thread after a queued wakeup; libmpv is never called from its callbacks.
+// binds to it, and is then drawn by that view through the OpenGL render API. An open into a bound
+// view that has no OpenGL context yet (a page about to be shown) reaches libmpv once the view has
+// one (at most 2 s later), so that the engine starts on the output it will draw with. Events from
+// libmpv are drained on the UI thread after a queued wakeup; libmpv is never called from its
+// callbacks, nor waited for while it may be waiting for a frame to be drawn.
 class MpvPlayer final : public PlayerEngine
 {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -75,6 +76,10 @@ PlayerScreen::PlayerScreen(ContentsType contentType, const PlayerContent &conten
     , m_content(content)
 {
     setLayoutDirection(Qt::LeftToRight);
+    // Laid out at the size it will be shown at: the video view then gets its OpenGL framebuffer
+    // once, instead of once per size the layout passes through while the page is pushed.
+    if (const Navigator *nav = Navigator::main())
+        resize(nav->size());
     m_engine = new MpvPlayer(MpvPlayer::Buffer::own, this);
 
     m_stage = new QWidget;
@@ -402,6 +407,10 @@ void PlayerScreen::closeList(int choice)
 void PlayerScreen::layoutVideo()
 {
     m_frame->setGeometry(rect());
+    // The stage's size comes from the frame's layout: settled now, the view is placed at its
+    // final size at once (each size it passes through costs it a new framebuffer and a render).
+    if (QLayout *layout = m_frame->layout())
+        layout->activate();
     m_view->setGeometry(m_stage->rect());
     if (PlayerStrip *strip = m_strip.data()) {
         const int h = std::min(m_stage->height(), strip->sizeHint().height());
