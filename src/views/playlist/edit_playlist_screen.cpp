@@ -303,8 +303,9 @@ QCoro::Task<void> EditPlaylistScreen::submit()
             self->m_busy = false;
         co_return;
     }
-    // The guide address is this device's own: it goes with a successful edit.
-    if (saveGuide)
+    // The guide address is this device's own: it goes with a successful edit, into the box of
+    // the playlist still connected.
+    if (saveGuide && locator<PlayListBloc>().state().selectedPlaylistId == id)
         locator<ContentRepository>().guide().setEnteredAddress(id, guideAddress);
     showToast(QStringLiteral("Success to ") + verb + QStringLiteral(" playlist"));
     if (!self)
