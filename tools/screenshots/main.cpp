@@ -10,6 +10,7 @@
 #include "shared/config/service_registry.h"
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/navigator.h"
+#include "shared/widgets/normal_input_widget.h"
 #include "shared/widgets/page.h"
 #include "views/app/app_ui_delegate.h"
 #include "views/playlist/edit_playlist_screen.h"
@@ -126,6 +127,14 @@ int main(int argc, char **argv)
     auto *general = new EditPlaylistScreen(playlists.state().playlists->at(1));
     nav->push(general);
     ok = save(&window, out.filePath(QStringLiteral("playlist-edit-m3u") + suffix)) && ok;
+    nav->pop();
+    // The connected playlist offers its guide address, here refused as not a web address.
+    QCoro::waitFor(locator<StorageRepository>().initDataStroage(QStringLiteral("1")));
+    auto *connected = new EditPlaylistScreen(playlists.state().playlists->at(0));
+    nav->push(connected);
+    connected->guideInput()->setText(QStringLiteral("ftp://epg.example.com/guide.xml.gz"));
+    connected->submit();
+    ok = save(&window, out.filePath(QStringLiteral("playlist-edit-guide") + suffix)) && ok;
     nav->pop();
     auto *xtream = new EditPlaylistScreen();
     nav->push(xtream);

@@ -404,9 +404,8 @@ void ContentRepository::prepareGuide(M3uContents &contents)
             channel->tvArchive = true;
     }
     StorageRepository &store = storage();
-    const QString entered = store.isDataOpen() ? store.getStringData(QLatin1String(GuideKeys::guideUrl)) : QString();
     const QString playlistId = store.isCoreOpen() ? store.getCoreData(QLatin1String(StorageKeys::recentPlaylistId)) : QString();
-    m_guide->prepare(playlistId, GuideRepository::sources(entered, contents.guideUrls), contents.channels);
+    m_guide->prepare(playlistId, GuideRepository::enteredAddress(), contents.guideUrls, contents.channels);
 }
 
 QCoro::Task<CastModelList> ContentRepository::getCasts(const QString &tmdbId)

@@ -27,6 +27,7 @@ GuideBuilder::GuideBuilder(GuideWanted wanted, qint64 windowStart, qint64 window
 {
     const QString dir = workDir.isEmpty() ? QDir::tempPath() : workDir;
     m_out.setFileTemplate(dir + QStringLiteral("/guide-XXXXXX.part"));
+    m_textBuffer.reserve(2 * kChunk);
     // The header is written last, when the counts are known.
     const GuideFormat::Header placeholder{};
     m_failed = !m_out.open() || m_out.write(reinterpret_cast<const char *>(&placeholder), sizeof placeholder) != sizeof placeholder;
@@ -174,8 +175,15 @@ void GuideBuilder::programme(XmltvProgramme &p)
     }
     if (m_textSize + total > kMaxTextSize - 65536 * 64)
         return;
-    for (int f = 0; f < kFields; ++f)
-        putText(QByteArrayView(fields[f]->constData(), entry.sizes[f]));
+    // One copy per text into room made once.
+    const qsizetype at = m_textBuffer.size();
+    m_textBuffer.resize(at + qsizetype(total));
+    char *out = m_textBuffer.data() + at;
+    for (int f = 0; f < kFields; ++f) {
+        std::memcpy(out, fields[f]->constData(), entry.sizes[f]);
+        out += entry.sizes[f];
+    }
+    m_textSize += total;
     if (m_textBuffer.size() >= kChunk && !flushTexts())
         return;
     m_entries.push_back(entry);
@@ -185,14 +193,16 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
 {
     if (m_failed)
         return false;
-    // Per channel, by start; ties in reading order.
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+    // Per channel, by start; ties in reading order. Guides mostly come in that order already.
+    const auto byChannelAndStart = [](const Entry &a, const Entry &b) {
         if (a.channel != b.channel)
             return a.channel < b.channel;
         if (a.start != b.start)
             return a.start < b.start;
         return a.seq < b.seq;
-    });
+    };
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byChannelAndStart))
+        std::sort(m_entries.begin(), m_entries.end(), byChannelAndStart);
     std::vector<bool> keep(m_entries.size(), false);
     std::vector<quint32> firstOf(m_channels.size(), 0);
     std::vector<quint32> countOf(m_channels.size(), 0);
@@ -219,21 +229,37 @@ bool GuideBuilder::write(const QString &path, qint64 savedAt, quint64 fingerprin
                 order.push_back(i);
         }
         // Of overlapping programmes the one read first stays.
-        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return m_entries[a].seq < m_entries[b].seq; });
-        std::map<qint64, qint64> accepted;
-        for (size_t i : order) {
-            const Entry &e = m_entries[i];
-            auto after = accepted.lower_bound(e.start);
-            const bool overlapsAfter = after != accepted.end() && after->first < e.stop;
-            const bool overlapsBefore = after != accepted.begin() && std::prev(after)->second > e.start;
-            if (!overlapsAfter && !overlapsBefore) {
-                accepted.emplace(e.start, e.stop);
-                keep[i] = true;
+        const auto bySeq = [this](size_t a, size_t b) { return m_entries[a].seq < m_entries[b].seq; };
+        quint32 count = 0;
+        if (std::is_sorted(order.begin(), order.end(), bySeq)) {
+            // Read in time order, as most guides are: each programme only meets the one kept last.
+            qint64 lastStop = std::numeric_limits<qint64>::min();
+            for (size_t i : order) {
+                const Entry &e = m_entries[i];
+                if (e.start >= lastStop) {
+                    lastStop = e.stop;
+                    keep[i] = true;
+                    ++count;
+                }
             }
+        } else {
+            std::sort(order.begin(), order.end(), bySeq);
+            std::map<qint64, qint64> accepted;
+            for (size_t i : order) {
+                const Entry &e = m_entries[i];
+                auto after = accepted.lower_bound(e.start);
+                const bool overlapsAfter = after != accepted.end() && after->first < e.stop;
+                const bool overlapsBefore = after != accepted.begin() && std::prev(after)->second > e.start;
+                if (!overlapsAfter && !overlapsBefore) {
+                    accepted.emplace(e.start, e.stop);
+                    keep[i] = true;
+                }
+            }
+            count = quint32(accepted.size());
         }
         firstOf[channel] = kept;
-        countOf[channel] = quint32(accepted.size());
-        kept += quint32(accepted.size());
+        countOf[channel] = count;
+        kept += count;
         begin = end;
     }
 

@@ -19,6 +19,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -151,6 +152,17 @@ QString GuideRepository::cachePath(const QString &dataDir, const QString &playli
     return dataDir + QStringLiteral("/guide-") + QString::fromLatin1(digest) + QStringLiteral(".cache");
 }
 
+namespace {
+
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
+
 QStringList GuideRepository::sources(const QString &entered, const QStringList &playlistGuides)
 {
     const QStringList given = entered.trimmed().isEmpty() ? playlistGuides : QStringList{entered};
@@ -158,14 +170,49 @@ QStringList GuideRepository::sources(const QString &entered, const QStringList &
     for (const QString &item : given) {
         for (const QString &part : item.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString address = part.trimmed();
-            const QUrl url(address);
-            const QString scheme = url.scheme().toLower();
-            if (url.isValid() && !url.host().isEmpty()
-                && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !out.contains(address))
+            if (isWebAddress(address) && !out.contains(address))
                 out.append(address);
         }
     }
     return out;
+}
+
+bool GuideRepository::acceptsAddress(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return std::all_of(parts.begin(), parts.end(), [](const QString &part) {
+        return part.trimmed().isEmpty() || isWebAddress(part.trimmed());
+    });
+}
+
+QString GuideRepository::enteredAddress()
+{
+    if (!ServiceRegistry::instance().isRegistered<StorageRepository>())
+        return QString();
+    const StorageRepository &store = locator<StorageRepository>();
+    return store.isDataOpen() ? store.getStringData(QLatin1String(GuideKeys::guideUrl)) : QString();
+}
+
+void GuideRepository::setEnteredAddress(const QString &playlistId, const QString &address)
+{
+    StorageRepository &store = locator<StorageRepository>();
+    const QString value = address.trimmed();
+    if (!store.isDataOpen() || value == enteredAddress())
+        return;
+    store.saveStringData(QLatin1String(GuideKeys::guideUrl), value);
+    // The cache was made from the other sources: it must not stand in for the new guide, not
+    // even when the new one fails. A mapped file cannot be removed everywhere, so unmap first.
+    const bool inUse = !m_playlistId.isEmpty() && m_playlistId == playlistId;
+    if (inUse) {
+        cancelTransfer();
+        ++m_generation;
+        install(nullptr);
+    }
+    const QString path = cachePath(AppValues::localDataPath, playlistId);
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".new"));
+    if (inUse)
+        prepare(m_playlistId, value, m_playlistGuides, m_channels);
 }
 
 GuideWanted GuideRepository::wanted(const ChannelModelList &channels)
@@ -243,13 +290,16 @@ void GuideRepository::install(std::shared_ptr<const GuideStore> store)
     m_store = std::move(store);
 }
 
-void GuideRepository::prepare(const QString &playlistId, const QStringList &sources, const ChannelModelList &channels,
-    bool forceDownload)
+void GuideRepository::prepare(const QString &playlistId, const QString &entered, const QStringList &playlistGuides,
+    const ChannelModelList &channels, bool forceDownload)
 {
     cancelTransfer();
+    m_playlistId = playlistId;
+    m_playlistGuides = playlistGuides;
+    m_channels = channels;
     const quint64 generation = ++m_generation;
     const bool force = forceDownload || std::exchange(m_stale, false);
-    run(generation, cachePath(AppValues::localDataPath, playlistId), sources, channels, force);
+    run(generation, cachePath(AppValues::localDataPath, playlistId), sources(entered, playlistGuides), channels, force);
 }
 
 void GuideRepository::cancelTransfer()
@@ -263,6 +313,9 @@ void GuideRepository::reset()
     cancelTransfer();
     ++m_generation;
     install(nullptr);
+    m_playlistId.clear();
+    m_playlistGuides.clear();
+    m_channels.clear();
     m_loading = false;
     emit guideChanged();
 }

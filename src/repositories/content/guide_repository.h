@@ -37,11 +37,12 @@ public:
     GuideRepository();
     ~GuideRepository() override;
 
-    // Starts preparing the guide of the playlist just loaded: the cache when it is fresh (made
-    // for these sources and channels, within the refresh period), else a download. Returns at
-    // once; programsOf waits for it. An empty source list means no guide.
-    void prepare(const QString &playlistId, const QStringList &sources, const ChannelModelList &channels,
-        bool forceDownload = false);
+    // Starts preparing the guide of the playlist just loaded from its sources (the entered
+    // address, else the playlist's own): the cache when it is fresh (made for these sources and
+    // channels, within the refresh period), else a download. Returns at once; programsOf waits
+    // for it. No usable source means no guide.
+    void prepare(const QString &playlistId, const QString &entered, const QStringList &playlistGuides,
+        const ChannelModelList &channels, bool forceDownload = false);
     // Drops the guide in use (a playlist without one is being activated).
     void reset();
     // A channel's programmes once the guide is ready.
@@ -50,6 +51,16 @@ public:
     ProgramGuide programsNow(const ChannelModel &channel, qint64 now) const;
     bool loading() const { return m_loading; }
     std::shared_ptr<const GuideStore> store() const { return m_store; }
+
+    // The guide address a person entered for the active playlist (its data box); empty when none.
+    static QString enteredAddress();
+    // Stores the entered address for the active playlist (playlistId). A changed one drops the
+    // playlist's cache, made from other sources, and the guide in use loads again from the new
+    // sources. The caller has checked it with acceptsAddress.
+    void setEnteredAddress(const QString &playlistId, const QString &address);
+    // What a person may enter: nothing (the playlist's own guides) or http(s) addresses,
+    // comma-separated.
+    static bool acceptsAddress(const QString &text);
 
     // Removes every playlist's guide cache (the settings' cache wipe).
     void clearCaches();
@@ -85,6 +96,10 @@ private:
     QThreadPool m_pool;
     std::function<void()> m_cancel; // ends the transfer in progress
     std::shared_ptr<const GuideStore> m_store;
+    // What the last prepare was given, to prepare again when the entered address changes.
+    QString m_playlistId;
+    QStringList m_playlistGuides;
+    ChannelModelList m_channels;
     quint64 m_generation = 0;
     bool m_loading = false;
     bool m_stale = false;

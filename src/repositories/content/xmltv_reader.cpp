@@ -6,6 +6,11 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define XMLTV_SSE2 1
+#endif
+
 namespace {
 
 constexpr qsizetype kInflateChunk = 256 * 1024;
@@ -18,6 +23,35 @@ bool isSpace(char c)
 bool isNameEnd(char c)
 {
     return isSpace(c) || c == '/' || c == '>';
+}
+
+// A name against a literal, without measuring the literal at run time.
+template <size_t N>
+bool is(QByteArrayView name, const char (&literal)[N])
+{
+    return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// The first '>', '<', '"' or '\'' in [p, end), or end. Tags are most of a guide's markup, so
+// this runs sixteen bytes at a time where it can.
+const char *findTagStop(const char *p, const char *end)
+{
+#ifdef XMLTV_SSE2
+    const __m128i gt = _mm_set1_epi8('>'), lt = _mm_set1_epi8('<'), dq = _mm_set1_epi8('"'),
+                  sq = _mm_set1_epi8('\'');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, lt)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '>' && *p != '<' && *p != '"' && *p != '\'')
+        ++p;
+    return p;
 }
 
 QByteArrayView trimmed(QByteArrayView v)
@@ -108,8 +142,10 @@ void capUtf8(QByteArray &text, qsizetype cap)
     text.truncate(n);
 }
 
-// The raw value of attribute `name` in a tag's attribute text; empty when absent.
-QByteArrayView attribute(const char *p, const char *end, QByteArrayView name)
+// Calls visit(name, raw value) for each attribute of a tag's attribute text until it returns
+// false or the text ends; stops at anything that is not name="value" or name='value'.
+template <typename Visit>
+void forEachAttribute(const char *p, const char *end, Visit &&visit)
 {
     while (p < end) {
         while (p < end && isSpace(*p))
@@ -121,21 +157,32 @@ QByteArrayView attribute(const char *p, const char *end, QByteArrayView name)
         while (p < end && isSpace(*p))
             ++p;
         if (p >= end || *p != '=')
-            return {};
+            return;
         ++p;
         while (p < end && isSpace(*p))
             ++p;
         if (p >= end || (*p != '"' && *p != '\''))
-            return {};
+            return;
         const char quote = *p++;
-        const char *valueBegin = p;
-        while (p < end && *p != quote)
-            ++p;
-        if (found == name)
-            return QByteArrayView(valueBegin, p - valueBegin);
-        ++p;
+        const void *close = std::memchr(p, quote, size_t(end - p));
+        const char *valueEnd = close ? static_cast<const char *>(close) : end;
+        if (!visit(found, QByteArrayView(p, valueEnd - p)) || !close)
+            return;
+        p = valueEnd + 1;
     }
-    return {};
+}
+
+// The raw value of attribute `name` in a tag's attribute text; empty when absent.
+QByteArrayView attribute(const char *p, const char *end, QByteArrayView name)
+{
+    QByteArrayView value;
+    forEachAttribute(p, end, [&](QByteArrayView found, QByteArrayView raw) {
+        if (found != name)
+            return true;
+        value = raw;
+        return false;
+    });
+    return value;
 }
 
 QByteArray attributeText(const char *p, const char *end, QByteArrayView name)
@@ -279,30 +326,56 @@ void XmltvReader::feedXml(const char *data, qsizetype size)
             return;
         }
     }
-    if (m_pos >= m_buffer.size()) {
-        // Nothing pending: parse the bytes where they are and keep only an unfinished tail.
-        m_data = data;
-        m_size = size;
-        m_pos = 0;
-        parse(false);
-        if (m_stopped)
-            return;
-        m_buffer.truncate(0);
-        m_buffer.append(data + m_pos, size - m_pos);
+    const qint64 dataStart = m_xmlBytes - size;
+    if (m_pos < m_buffer.size()) {
+        // A tail is pending: finish it with as few of the new bytes as it needs (twice as many
+        // each round, for a long tag), so that the rest is read in place, not copied.
+        m_buffer.remove(0, m_pos);
+        qsizetype tail = m_buffer.size();
+        qsizetype taken = 0;
+        while (tail > 0) {
+            if (taken == size) {
+                // All of it went into the tail, which is still unfinished.
+                m_data = m_buffer.constData();
+                m_size = m_buffer.size();
+                m_base = m_xmlBytes - m_size;
+                return;
+            }
+            const qsizetype more = std::min<qsizetype>(size - taken, std::max<qsizetype>(4096, m_buffer.size()));
+            m_buffer.append(data + taken, more);
+            taken += more;
+            m_data = m_buffer.constData();
+            m_size = m_buffer.size();
+            m_base = dataStart + taken - m_size;
+            m_pos = 0;
+            parse(false);
+            if (m_stopped)
+                return;
+            if (m_pos >= tail) {
+                m_pos -= tail; // now an offset into the new bytes
+                tail = 0;
+            } else {
+                m_buffer.remove(0, m_pos);
+                tail -= m_pos;
+                m_pos = 0;
+            }
+        }
     } else {
-        m_buffer.remove(0, m_pos);
-        m_buffer.append(data, size);
-        m_data = m_buffer.constData();
-        m_size = m_buffer.size();
         m_pos = 0;
-        parse(false);
-        if (m_stopped)
-            return;
-        m_buffer.remove(0, m_pos);
     }
+    // Parse the new bytes where they are and keep only an unfinished tail.
+    m_data = data;
+    m_size = size;
+    m_base = dataStart;
+    parse(false);
+    if (m_stopped)
+        return;
+    m_buffer.truncate(0);
+    m_buffer.append(data + m_pos, size - m_pos);
     m_pos = 0;
     m_data = m_buffer.constData();
     m_size = m_buffer.size();
+    m_base = m_xmlBytes - m_size;
 }
 
 void XmltvReader::finish()
@@ -319,12 +392,13 @@ void XmltvReader::finish()
     }
     m_data = m_buffer.constData();
     m_size = m_buffer.size();
+    m_base = m_xmlBytes - m_size;
     parse(true);
     if (m_stopped)
         return;
     if (!m_sawRoot)
         stop(QStringLiteral("not an XMLTV guide: no root element"));
-    else if (m_skip != Skip::None || !m_openEnds.isEmpty())
+    else if (m_skip != Skip::None || !m_openEnds.empty())
         stop(QStringLiteral("the guide is cut off after %1 channels and %2 programmes")
                  .arg(m_channels)
                  .arg(m_programmes));
@@ -460,22 +534,21 @@ bool XmltvReader::elementTag(bool atEnd)
     const qsizetype avail = size - m_pos;
     const QByteArrayView rest(b + m_pos, avail);
     // '>' inside quoted attribute values does not end it.
-    char quote = 0;
-    qsizetype i = 1;
-    for (; i < avail; ++i) {
-        const char c = rest[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
+    const char *const first = rest.data();
+    const char *const last = first + avail;
+    const char *p = first + 1;
+    while (p < last) {
+        p = findTagStop(p, last);
+        if (p == last || *p == '>')
             break;
-        } else if (c == '<') {
-            stop(QStringLiteral("broken element at byte %1").arg(m_xmlBytes - size + m_pos + i));
+        if (*p == '<') {
+            stop(QStringLiteral("broken element at byte %1").arg(m_base + m_pos + (p - first)));
             return false;
         }
+        const void *close = std::memchr(p + 1, *p, size_t(last - p - 1));
+        p = close ? static_cast<const char *>(close) + 1 : last;
     }
+    const qsizetype i = p - first;
     if (i >= avail) {
         if (avail > m_limits.maxTagBytes)
             stop(QStringLiteral("an element's tag is longer than %1 bytes").arg(m_limits.maxTagBytes));
@@ -526,29 +599,49 @@ void XmltvReader::tag(const char *begin, const char *end)
 
 void XmltvReader::startElement(QByteArrayView name, const char *attrs, const char *end)
 {
-    if (m_openEnds.isEmpty()) {
+    if (m_openEnds.empty()) {
         if (m_sawRoot) {
             stop(QStringLiteral("broken guide: a second root element <%1>").arg(shortName(name)));
             return;
         }
         m_sawRoot = true;
-        if (name != "tv") {
+        if (!is(name, "tv")) {
             stop(QStringLiteral("not an XMLTV guide: the root element is <%1>").arg(shortName(name)));
             return;
         }
     }
-    const qsizetype depth = m_openEnds.size(); // elements open around this one
+    const size_t depth = m_openEnds.size(); // elements open around this one
+    if (depth >= size_t(m_limits.maxDepth)) {
+        stop(QStringLiteral("broken guide: elements nested deeper than %1").arg(m_limits.maxDepth));
+        return;
+    }
     if (depth == 1) {
-        if (name == "channel") {
+        if (is(name, "channel")) {
             m_item = Item::Channel;
             m_channel.id = attributeText(attrs, end, "id").trimmed();
             m_channel.names.clear();
             m_channel.icon.clear();
-        } else if (name == "programme") {
+        } else if (is(name, "programme")) {
             m_item = Item::Programme;
-            m_programme.channel = attributeText(attrs, end, "channel").trimmed();
-            const auto start = LocalTime::parseGuideTime(attribute(attrs, end, "start"));
-            const QByteArrayView stopText = attribute(attrs, end, "stop");
+            // One pass over the attributes; the first of each name counts.
+            QByteArrayView channelText, startText, stopText;
+            bool haveChannel = false, haveStart = false, haveStop = false;
+            forEachAttribute(attrs, end, [&](QByteArrayView found, QByteArrayView value) {
+                if (!haveChannel && is(found, "channel"))
+                    channelText = value, haveChannel = true;
+                else if (!haveStart && is(found, "start"))
+                    startText = value, haveStart = true;
+                else if (!haveStop && is(found, "stop"))
+                    stopText = value, haveStop = true;
+                return !(haveChannel && haveStart && haveStop);
+            });
+            m_programme.channel.truncate(0);
+            appendDecoded(m_programme.channel, channelText.data(), channelText.data() + channelText.size(),
+                channelText.size());
+            if (!m_programme.channel.isEmpty()
+                && (uchar(m_programme.channel.front()) <= ' ' || uchar(m_programme.channel.back()) <= ' '))
+                m_programme.channel = m_programme.channel.trimmed();
+            const auto start = LocalTime::parseGuideTime(startText);
             m_programme.stop = stopText.isEmpty() ? std::nullopt : LocalTime::parseGuideTime(stopText);
             m_programme.start = start.value_or(0);
             // A programme without a readable start has no place in the guide.
@@ -563,52 +656,52 @@ void XmltvReader::startElement(QByteArrayView name, const char *attrs, const cha
         }
     } else if (depth == 2 && m_field == Field::None) {
         if (m_item == Item::Channel) {
-            if (name == "display-name") {
+            if (is(name, "display-name")) {
                 m_field = Field::DisplayName;
                 m_name.truncate(0);
-            } else if (name == "icon" && m_channel.icon.isEmpty()) {
+            } else if (is(name, "icon") && m_channel.icon.isEmpty()) {
                 m_channel.icon = attributeText(attrs, end, "src").trimmed();
                 capUtf8(m_channel.icon, m_limits.maxTitleBytes);
             }
         } else if (m_item == Item::Programme && m_wanted) {
             Field f = Field::None;
-            if (name == "title")
+            if (is(name, "title"))
                 f = Field::Title;
-            else if (name == "sub-title")
+            else if (is(name, "sub-title"))
                 f = Field::SubTitle;
-            else if (name == "desc")
+            else if (is(name, "desc"))
                 f = Field::Desc;
-            else if (name == "category")
+            else if (is(name, "category"))
                 f = Field::Category;
-            else if (name == "episode-num")
+            else if (is(name, "episode-num"))
                 f = Field::EpisodeNum;
             // The first of each kind wins (guides repeat them per language).
             if (f != Field::None && !m_fieldDone[int(f)])
                 m_field = f;
         }
     }
-    m_openEnds.append(m_openNames.size());
-    m_openNames.append(name.data(), name.size());
+    m_openEnds.push_back(m_openNames.size());
+    m_openNames.append(name.data(), size_t(name.size()));
 }
 
 void XmltvReader::endElement(QByteArrayView name)
 {
-    if (m_openEnds.isEmpty()) {
+    if (m_openEnds.empty()) {
         stop(QStringLiteral("broken element: </%1> closes nothing").arg(shortName(name)));
         return;
     }
-    const qsizetype from = m_openEnds.last();
-    const QByteArrayView open(m_openNames.constData() + from, m_openNames.size() - from);
-    if (open != name) {
+    const size_t from = m_openEnds.back();
+    const QByteArrayView open(m_openNames.data() + from, qsizetype(m_openNames.size() - from));
+    if (open.size() != name.size() || std::memcmp(open.data(), name.data(), size_t(name.size())) != 0) {
         stop(QStringLiteral("broken element: </%1> closes <%2> after %3 channels and %4 programmes")
                  .arg(shortName(name), shortName(open))
                  .arg(m_channels)
                  .arg(m_programmes));
         return;
     }
-    m_openEnds.removeLast();
-    m_openNames.truncate(from);
-    const qsizetype depth = m_openEnds.size();
+    m_openEnds.pop_back();
+    m_openNames.resize(from);
+    const size_t depth = m_openEnds.size();
     if (depth == 2 && m_field != Field::None)
         finishField();
     if (depth == 1) {
@@ -647,7 +740,7 @@ int XmltvReader::fieldCap() const
 
 void XmltvReader::text(const char *begin, const char *end, bool decode)
 {
-    if (!m_sawRoot || m_openEnds.isEmpty()) {
+    if (!m_sawRoot || m_openEnds.empty()) {
         for (const char *p = begin; p < end; ++p) {
             if (!isSpace(*p)) {
                 if (!m_sawRoot)

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Bounds for one guide file. Guides come from anywhere: every size the reader holds is capped.
 struct XmltvLimits {
@@ -15,6 +17,7 @@ struct XmltvLimits {
     int maxTitleBytes = 4 * 1024;                       // title, sub-title, category, episode
     int maxDescBytes = 16 * 1024;
     int maxTagBytes = 64 * 1024;                        // one tag with its attributes, a DOCTYPE
+    int maxDepth = 256;                                 // elements open at once
 };
 
 // Texts are UTF-8, entities decoded, trimmed and cut at their cap.
@@ -106,11 +109,12 @@ private:
     const char *m_data = nullptr; // what parse() reads: the buffer or the bytes just fed
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
+    qint64 m_base = 0; // where m_data begins in the document
     enum class Skip { None, Comment, CData, Pi } m_skip = Skip::None;
     bool m_sawRoot = false;
     // Names of the open elements, one after another, and where each begins.
-    QByteArray m_openNames;
-    QList<qsizetype> m_openEnds;
+    std::string m_openNames;
+    std::vector<size_t> m_openEnds;
 
     enum class Item { None, Channel, Programme };
     enum class Field { None, DisplayName, Title, SubTitle, Desc, Category, EpisodeNum };

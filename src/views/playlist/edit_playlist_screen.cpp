@@ -2,8 +2,12 @@
 
 #include "shared/widgets/focus_later.h"
 
+#include "blocs/playlist/play_list_bloc.h"
 #include "l10n/app_localizations.h"
+#include "repositories/content/content_repository.h"
+#include "repositories/content/guide_repository.h"
 #include "repositories/playlist/playlist_repository.h"
+#include "repositories/storage/storage_repository.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
@@ -156,17 +160,41 @@ EditPlaylistScreen::EditPlaylistScreen(PlayListModelPtr playlist, QWidget *paren
     fields->addWidget(m_accountRow, 1, 0, 1, 2);
     fields->setColumnStretch(0, 1);
     fields->setColumnStretch(1, 1);
+    // The guide address is kept in the data box of the active playlist only.
+    const std::optional<QString> connected = locator<PlayListBloc>().state().selectedPlaylistId;
+    if (m_playlist && connected && *connected == m_playlist->id && locator<StorageRepository>().isDataOpen()) {
+        m_guideRow = new QWidget(panel);
+        auto *guide = new QVBoxLayout(m_guideRow);
+        guide->setContentsMargins(0, 0, 0, 0);
+        guide->setSpacing(6);
+        m_guide = new NormalInputWidget(text(u"guide_url"), text(u"guide_url_hint"), 44, 0, m_guideRow);
+        m_guide->setText(GuideRepository::enteredAddress());
+        m_guideMessage = new QLabel(text(u"guide_url_invalid"), m_guideRow);
+        m_guideMessage->setFont(fonts.titleSmall);
+        m_guideMessage->setStyleSheet(QStringLiteral("color: #FF5252;"));
+        m_guideMessage->setWordWrap(true);
+        m_guideMessage->hide();
+        guide->addWidget(m_guide);
+        guide->addWidget(m_guideMessage);
+        fields->addWidget(m_guideRow, 2, 0, 1, 2);
+    }
     form->addLayout(fields);
-    for (NormalInputWidget *input : {m_name, m_address, m_username, m_password})
-        input->setOnChange([this](const QString &) { revalidate(); });
+    for (NormalInputWidget *input : {m_name, m_address, m_username, m_password, m_guide}) {
+        if (input)
+            input->setOnChange([this](const QString &) { revalidate(); });
+    }
     // Enter in a field goes to the next one; in the last it submits.
     connect(m_name->field(), &QLineEdit::returnPressed, this, [this] { m_address->field()->setFocus(Qt::TabFocusReason); });
     connect(m_address->field(), &QLineEdit::returnPressed, this, [this] {
         if (m_type == Type::Xtream)
             m_username->field()->setFocus(Qt::TabFocusReason);
+        else if (guideShown())
+            m_guide->field()->setFocus(Qt::TabFocusReason);
         else
             submit();
     });
+    if (m_guide)
+        connect(m_guide->field(), &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_username->field(), &QLineEdit::returnPressed, this, [this] { m_password->field()->setFocus(Qt::TabFocusReason); });
     connect(m_password->field(), &QLineEdit::returnPressed, this, [this] { submit(); });
 
@@ -204,6 +232,9 @@ void EditPlaylistScreen::setType(Type type)
     m_generalTab->update();
     m_xtreamTab->update();
     m_accountRow->setVisible(type == Type::Xtream);
+    // Xtream Codes accounts have their provider's guide.
+    if (m_guideRow)
+        m_guideRow->setVisible(type == Type::General);
     if (m_addressLabel)
         m_addressLabel->setText(text(type == Type::General ? u"enter_m3u" : u"port"));
     revalidate();
@@ -217,17 +248,29 @@ QString EditPlaylistScreen::playlistUrl() const
     return SettingRules::xtreamPlaylistUrl(address, m_username->text(), m_password->text());
 }
 
+bool EditPlaylistScreen::guideShown() const
+{
+    return m_guide && m_type == Type::General;
+}
+
 void EditPlaylistScreen::revalidate()
 {
     if (!m_submitted) {
-        for (NormalInputWidget *input : {m_name, m_address, m_username, m_password})
-            input->setValid(true);
+        for (NormalInputWidget *input : {m_name, m_address, m_username, m_password, m_guide}) {
+            if (input)
+                input->setValid(true);
+        }
         return;
     }
     m_name->setValid(!m_name->text().trimmed().isEmpty());
     m_address->setValid(!m_address->text().trimmed().isEmpty());
     m_username->setValid(m_type == Type::General || !m_username->text().isEmpty());
     m_password->setValid(m_type == Type::General || !m_password->text().isEmpty());
+    if (m_guide) {
+        const bool guideOk = !guideShown() || GuideRepository::acceptsAddress(m_guide->text());
+        m_guide->setValid(guideOk);
+        m_guideMessage->setVisible(!guideOk);
+    }
 }
 
 QCoro::Task<void> EditPlaylistScreen::submit()
@@ -236,14 +279,16 @@ QCoro::Task<void> EditPlaylistScreen::submit()
         co_return;
     m_submitted = true;
     revalidate();
-    for (NormalInputWidget *input : {m_name, m_address, m_username, m_password}) {
-        if (!input->isValid())
+    for (NormalInputWidget *input : {m_name, m_address, m_username, m_password, m_guide}) {
+        if (input && !input->isValid())
             co_return;
     }
     m_busy = true;
     const bool adding = !m_playlist;
     const QString id = m_playlist ? m_playlist->id : QString();
     const QString type = m_type == Type::General ? QStringLiteral("general") : QStringLiteral("xc");
+    const QString guideAddress = guideShown() ? m_guide->text() : QString();
+    const bool saveGuide = guideShown();
     QPointer<EditPlaylistScreen> self(this);
     QPointer<DialogPage> progress = showProgressing();
     QCoro::Task<bool> editing =
@@ -258,6 +303,10 @@ QCoro::Task<void> EditPlaylistScreen::submit()
             self->m_busy = false;
         co_return;
     }
+    // The guide address is this device's own: it goes with a successful edit, into the box of
+    // the playlist still connected.
+    if (saveGuide && locator<PlayListBloc>().state().selectedPlaylistId == id)
+        locator<ContentRepository>().guide().setEnteredAddress(id, guideAddress);
     showToast(QStringLiteral("Success to ") + verb + QStringLiteral(" playlist"));
     if (!self)
         co_return;
@@ -278,6 +327,8 @@ QList<QWidget *> EditPlaylistScreen::focusRing() const
     QList<QWidget *> ring{m_generalTab, m_name->field(), m_address->field()};
     if (m_type == Type::Xtream)
         ring << m_username->field() << m_password->field();
+    if (guideShown())
+        ring << m_guide->field();
     ring << m_submit;
     return ring;
 }

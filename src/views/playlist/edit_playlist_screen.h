@@ -16,6 +16,8 @@ class TextBtn;
 // Xtream Codes account (server, user name, password). Submitting sends it to the device service;
 // on success the playlists page comes back (or the splash, when a demo playlist is the current
 // one or none is current yet, so that the new list gets activated).
+// Editing the connected playlist as an M3U address also offers its guide address, which stays
+// on this device (the playlist's data box) and replaces the guides the playlist names.
 class EditPlaylistScreen : public Page
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ public:
     NormalInputWidget *addressInput() const { return m_address; }
     NormalInputWidget *usernameInput() const { return m_username; }
     NormalInputWidget *passwordInput() const { return m_password; }
+    // Null unless the connected playlist is being edited.
+    NormalInputWidget *guideInput() const { return m_guide; }
+    QLabel *guideMessage() const { return m_guideMessage; }
     TextBtn *generalTab() const { return m_generalTab; }
     TextBtn *xtreamTab() const { return m_xtreamTab; }
     NormalBtn *submitButton() const { return m_submit; }
@@ -45,6 +50,7 @@ protected:
     void afterFirstLayout() override;
 
 private:
+    bool guideShown() const;
     void revalidate();
     QList<QWidget *> focusRing() const;
 
@@ -61,5 +67,8 @@ private:
     NormalInputWidget *m_username;
     NormalInputWidget *m_password;
     QWidget *m_accountRow;
+    QWidget *m_guideRow = nullptr;
+    NormalInputWidget *m_guide = nullptr;
+    QLabel *m_guideMessage = nullptr;
     NormalBtn *m_submit;
 };

@@ -276,6 +276,38 @@ TEST(XmltvGuide, KeepsOnlyTheChannelsThePlaylistHas)
     }
 }
 
+TEST(XmltvGuide, OfOverlappingProgrammesTheOneReadFirstStays)
+{
+    const auto programme = [](const char *title, const char *start, const char *stop) {
+        return QByteArray("<programme start=\"") + start + "\" stop=\"" + stop + "\" channel=\"c\"><title>" + title
+            + "</title></programme>";
+    };
+    const QByteArray a = programme("A", "20240310000000 +0000", "20240310020000 +0000");
+    const QByteArray b = programme("B", "20240310010000 +0000", "20240310030000 +0000");
+    const QByteArray c = programme("C", "20240310020000 +0000", "20240310040000 +0000");
+    const QByteArray a2 = programme("A again", "20240310000000 +0000", "20240310020000 +0000");
+    const struct {
+        const char *label;
+        QByteArray body;
+        QStringList kept;
+    } cases[] = {
+        {"in time order", a + b + c,
+            {at(QStringLiteral("A"), "2024-03-10T00:00:00Z", "2024-03-10T02:00:00Z"),
+                at(QStringLiteral("C"), "2024-03-10T02:00:00Z", "2024-03-10T04:00:00Z")}},
+        {"a later one read first", b + a + c, {at(QStringLiteral("B"), "2024-03-10T01:00:00Z", "2024-03-10T03:00:00Z")}},
+        {"a duplicate at the same start", a + a2 + c,
+            {at(QStringLiteral("A"), "2024-03-10T00:00:00Z", "2024-03-10T02:00:00Z"),
+                at(QStringLiteral("C"), "2024-03-10T02:00:00Z", "2024-03-10T04:00:00Z")}},
+        {"a duplicate read after", a + c + a2,
+            {at(QStringLiteral("A"), "2024-03-10T00:00:00Z", "2024-03-10T02:00:00Z"),
+                at(QStringLiteral("C"), "2024-03-10T02:00:00Z", "2024-03-10T04:00:00Z")}},
+    };
+    for (const auto &k : cases) {
+        const Built built = build("<tv>" + k.body + "</tv>");
+        EXPECT_EQ(programmes(*built.store, u"c"), k.kept) << k.label;
+    }
+}
+
 TEST(XmltvGuide, KeepsProgrammesOverlappingTheWindowOnly)
 {
     // From the end of Night Film to the start of Breakfast.
@@ -320,6 +352,9 @@ TEST(XmltvGuide, BadInputKeepsWhatWasReadAndSaysWhy)
             {}, 1, "broken element: </desc> closes <title>"},
         {"gzip inflating past the cap", bomb, smallInflate, 0, "inflates past 8 MB"},
         {"download past the cap", plain, smallDownload, 0, "larger than 1000 bytes"},
+        {"elements nested without end", one + QByteArray("<x>").repeated(100000), {}, 1, "nested deeper than 256"},
+        {"a quote left open in a tag", one + "<programme start=\"20240310013000 +0000\" channel=\"c>" + QByteArray(70000, 'x'),
+            {}, 1, "longer than 65536 bytes"},
     };
     for (const auto &c : cases) {
         const Built built = build(c.bytes, everything(), 4096, c.limits);
