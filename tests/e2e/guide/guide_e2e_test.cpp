@@ -2,7 +2,7 @@
 // cached, Live TV shows what is on, and catch-up plays a past programme through the playlist's
 // address template. Waits on events only.
 
-#include "../../unit/playlist/device_test_env.h"
+#include "home_window_test.h"
 
 #include "blocs/content/content_bloc.h"
 #include "demo_server.h"
@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kLong = 60000; // media start-up on a busy machine
-
 QString decoded(const QString &base64)
 {
     return QString::fromUtf8(QByteArray::fromBase64(base64.toLatin1()));
@@ -44,7 +42,7 @@ int guideRequests(const DemoServer &server)
     return n;
 }
 
-class GuideEndToEnd : public ::testing::Test
+class GuideEndToEnd : public HomeWindowTest
 {
 protected:
     void SetUp() override
@@ -57,10 +55,7 @@ protected:
 
     void TearDown() override
     {
-        locator<UtilRepository>().setUiDelegate(nullptr);
-        m_window.reset();
-        m_ui.reset();
-        Navigator::setMain(nullptr);
+        closeHome();
         MpvPlayer::waitForDisposals();
         AppValues::m3uMode = false;
     }
@@ -76,53 +71,8 @@ protected:
         return !bloc.state().channels.isEmpty() && waitUntil([&] { return !guide.loading() && guide.store(); }, kLong);
     }
 
-    void showHome()
-    {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 720);
-        m_nav = new Navigator(m_window.get());
-        m_nav->resize(m_window->size());
-        Navigator::setMain(m_nav);
-        m_ui = std::make_unique<AppUiDelegate>(m_window.get());
-        locator<UtilRepository>().setUiDelegate(m_ui.get());
-        m_home = new HomeScreen();
-        m_nav->replaceAll(m_home);
-        QCursor::setPos(0, 0);
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        activate();
-    }
-
-    void activate()
-    {
-        m_window->activateWindow();
-        QApplication::setActiveWindow(m_window.get());
-        waitUntil([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
-    }
-
-    void press(Qt::Key key)
-    {
-        activate();
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : m_nav->top(), key);
-        testsupport::spin(150);
-        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
-    }
-
-    template <typename T>
-    T *waitTop()
-    {
-        T *page = nullptr;
-        waitUntil([&] { return (page = qobject_cast<T *>(m_nav->top())) != nullptr; }, kLong);
-        return page;
-    }
-
     DemoServer m_server;
     DeviceTestEnv env;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<AppUiDelegate> m_ui;
-    Navigator *m_nav = nullptr;
-    HomeScreen *m_home = nullptr;
 };
 
 } // namespace

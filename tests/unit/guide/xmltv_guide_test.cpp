@@ -1,4 +1,5 @@
 #include "repositories/content/catchup_url.h"
+#include "scoped_time_zone.h"
 #include "repositories/content/guide_builder.h"
 #include "repositories/content/guide_store.h"
 #include "shared/utils/local_time.h"
@@ -96,28 +97,6 @@ QString at(const QString &title, const char *start, const char *stop)
 {
     return QStringLiteral("%1@%2-%3").arg(title).arg(utc(start)).arg(utc(stop));
 }
-
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char *tz) : m_previous(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-    bool m_had;
-};
 
 } // namespace
 
