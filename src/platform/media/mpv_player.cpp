@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <mpv/client.h>
@@ -28,7 +29,16 @@ enum PropertyId : uint64_t {
     propVolume,
     propSpeed,
     propSubText,
+    propCacheDuration,
 };
+
+// The longest an open waits for the render context of the view it will be drawn in.
+constexpr int kPictureWaitMs = 2000;
+// issueLoad(): the engine refused the command.
+constexpr int64_t kLoadRefused = -2;
+
+// Replies to the duration asked for when a stream loads carry this plus the stream's entry id.
+constexpr uint64_t kDurationRequest = uint64_t(1) << 48;
 
 // Disposed engines finish here: mpv_terminate_destroy() waits for the core thread, which can take
 // a moment while a network open is being cancelled.
@@ -264,6 +274,8 @@ MpvPlayer::MpvPlayer(Buffer buffer, QObject *parent)
     mpv_observe_property(h, propVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, propSubText, "sub-text", MPV_FORMAT_STRING);
+    // Observed, not read: a read waits for the core, which a stalled network open holds.
+    mpv_observe_property(h, propCacheDuration, "demuxer-cache-duration", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(h, &MpvPlayer::onWakeup, this);
 }
 
@@ -279,8 +291,9 @@ void MpvPlayer::dispose()
     // The render context must go (with its GL context current) before the core does.
     if (VideoView *view = m_view.data()) {
         m_view.clear();
-        view->releaseRenderContext();
+        view->releaseRenderContext(true);
     }
+    m_pendingLoad.reset();
     mpv_handle *h = m_mpv;
     // Returns only once no wakeup is running, so none can reach this object afterwards.
     mpv_set_wakeup_callback(h, nullptr, nullptr);
@@ -350,17 +363,29 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             m_loaded = true;
             QPointer<MpvPlayer> guard(this);
             // A duration that changed before this event was passed over as the previous stream's.
-            double duration = 0.0;
-            if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration != m_duration) {
-                m_duration = duration;
-                emit durationChanged(duration);
-            }
-            if (guard)
-                updateActivity();
+            // Asked for, not read: a read waits for the core, which waits for the first frame to
+            // be drawn, which this thread does.
+            m_durationRequest = kDurationRequest + quint64(m_entryFirst);
+            mpv_get_property_async(m_mpv, m_durationRequest, "duration", MPV_FORMAT_DOUBLE);
+            updateActivity();
             if (guard)
                 emit mediaLoaded();
         }
         break;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        if (event.reply_userdata != m_durationRequest || !m_loaded)
+            break;
+        m_durationRequest = 0;
+        const double duration = event.error >= 0 && prop && prop->format == MPV_FORMAT_DOUBLE && prop->data
+            ? *static_cast<double *>(prop->data)
+            : 0.0;
+        if (duration != m_duration) {
+            m_duration = duration;
+            emit durationChanged(duration);
+        }
+        break;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
         if (m_loaded && m_opening) {
             m_opening = false;
@@ -497,6 +522,10 @@ void MpvPlayer::handlePropertyChange(const mpv_event &event)
         if (has)
             m_rate = *static_cast<double *>(prop->data);
         break;
+    case propCacheDuration:
+        // Values still queued from the previous stream are not this one's.
+        m_buffered = has && !awaitingLoad() ? *static_cast<double *>(prop->data) : 0.0;
+        break;
     case propSubText: {
         const QString text = has ? QString::fromUtf8(*static_cast<char **>(prop->data)) : QString();
         if (text != m_subText) {
@@ -550,10 +579,7 @@ MediaTrackList MpvPlayer::subtitleTracks() const
 
 double MpvPlayer::buffered() const
 {
-    double seconds = 0.0;
-    if (m_mpv && m_entryFirst >= 0)
-        mpv_get_property(m_mpv, "demuxer-cache-duration", MPV_FORMAT_DOUBLE, &seconds);
-    return seconds;
+    return m_mpv && m_entryFirst >= 0 ? m_buffered : 0.0;
 }
 
 void MpvPlayer::resetMediaState()
@@ -562,6 +588,8 @@ void MpvPlayer::resetMediaState()
     m_started = false;
     m_loaded = false;
     m_pausedForCache = false;
+    m_buffered = 0.0;
+    m_durationRequest = 0;
 }
 
 bool MpvPlayer::buffering() const
@@ -609,10 +637,10 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString
 {
     if (!m_mpv)
         return false;
+    PendingLoad next;
     // An absolute path never reads as a protocol prefix to the engine.
-    const QString target = localFile ? QFileInfo(url).absoluteFilePath() : url;
-    const QByteArray whitelist = "protocol_whitelist=[" + protocolWhitelist(localFile).toLatin1() + "]";
-    NodeMap options;
+    next.target = (localFile ? QFileInfo(url).absoluteFilePath() : url).toUtf8();
+    next.whitelist = "protocol_whitelist=[" + protocolWhitelist(localFile).toLatin1() + "]";
     // The stream's own headers, for this file only: the engine has options of their own for
     // the user agent and the referrer, the rest go as extra fields (a list: "," is escaped).
     QString agent = userAgent;
@@ -626,30 +654,31 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString
         else
             fields.append(QString(h.name + QLatin1String(": ") + h.value).replace(u',', QLatin1String("\\,")));
     }
-    if (!agent.isEmpty())
-        options.add("user-agent", agent.toUtf8());
-    if (!referrer.isEmpty())
-        options.add("referrer", referrer.toUtf8());
-    if (!fields.isEmpty())
-        options.add("http-header-fields", fields.join(u',').toUtf8());
-    options.add("stream-lavf-o", whitelist);
-    options.add("demuxer-lavf-o", whitelist);
-    NodeMap args;
-    args.add("name", "loadfile");
-    args.add("url", target.toUtf8());
-    args.add("flags", "replace");
-    args.addMap("options", &options);
+    next.agent = agent.toUtf8();
+    next.referrer = referrer.toUtf8();
+    next.fields = fields.join(u',').toUtf8();
     startsFresh();
-    mpv_node result{};
-    if (mpv_command_node(m_mpv, args.node(), &result) < 0)
-        return false;
-    int64_t entryId = -1;
-    if (result.format == MPV_FORMAT_NODE_MAP)
-        entryId = nodeInt(result.u.list, "playlist_entry_id", -1);
-    mpv_free_node_contents(&result);
+    m_pendingLoad.reset();
+    if (waitsForPicture()) {
+        // The view that will draw this stream has no render context yet (its page is about to be
+        // shown): the engine would start on the null output and rebuild its whole video chain
+        // when the context comes. The load waits for the context instead; a view that is not
+        // shown when the event loop comes round, or never gets one, does not hold it up.
+        m_pendingLoad = std::move(next);
+        m_entryFirst = m_entryLast = 0;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_view || !m_view->isVisible())
+                issuePendingLoad();
+        });
+        QTimer::singleShot(kPictureWaitMs, this, &MpvPlayer::issuePendingLoad);
+    } else {
+        const int64_t entryId = issueLoad(next);
+        if (entryId == kLoadRefused)
+            return false;
+        m_entryFirst = m_entryLast = entryId;
+    }
 
     const bool wasCompleted = m_eof;
-    m_entryFirst = m_entryLast = entryId;
     m_url = url;
     resetMediaState();
     m_opening = true;
@@ -666,6 +695,59 @@ bool MpvPlayer::load(const QString &url, const QString &userAgent, const QString
         updateActivity();
     }, Qt::QueuedConnection);
     return true;
+}
+
+int64_t MpvPlayer::issueLoad(const PendingLoad &load)
+{
+    NodeMap options;
+    if (!load.agent.isEmpty())
+        options.add("user-agent", load.agent);
+    if (!load.referrer.isEmpty())
+        options.add("referrer", load.referrer);
+    if (!load.fields.isEmpty())
+        options.add("http-header-fields", load.fields);
+    options.add("stream-lavf-o", load.whitelist);
+    options.add("demuxer-lavf-o", load.whitelist);
+    NodeMap args;
+    args.add("name", "loadfile");
+    args.add("url", load.target);
+    args.add("flags", "replace");
+    args.addMap("options", &options);
+    mpv_node result{};
+    if (mpv_command_node(m_mpv, args.node(), &result) < 0)
+        return kLoadRefused;
+    int64_t entryId = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP)
+        entryId = nodeInt(result.u.list, "playlist_entry_id", -1);
+    mpv_free_node_contents(&result);
+    return entryId;
+}
+
+bool MpvPlayer::waitsForPicture() const
+{
+    const VideoView *view = m_view.data();
+    return view && !view->m_glReady;
+}
+
+void MpvPlayer::issuePendingLoad()
+{
+    if (!m_pendingLoad || !m_mpv)
+        return;
+    const PendingLoad load = std::move(*m_pendingLoad);
+    m_pendingLoad.reset();
+    const int64_t entryId = issueLoad(load);
+    if (entryId != kLoadRefused) {
+        m_entryFirst = m_entryLast = entryId;
+        return;
+    }
+    const QString url = m_url;
+    m_entryFirst = m_entryLast = -1;
+    m_url.clear();
+    resetMediaState();
+    QPointer<MpvPlayer> guard(this);
+    updateActivity();
+    if (guard)
+        emit openFailed(url);
 }
 
 void MpvPlayer::startsFresh()
@@ -690,6 +772,7 @@ void MpvPlayer::stop()
     if (!m_mpv)
         return;
     command({"stop"});
+    m_pendingLoad.reset();
     m_entryFirst = m_entryLast = -1;
     m_url.clear();
     resetMediaState();
@@ -818,12 +901,21 @@ void MpvPlayer::bindView(VideoView *view)
         previous->releaseRenderContext();
     }
     m_view = view;
+    if (!waitsForPicture())
+        issuePendingLoad();
 }
 
 void MpvPlayer::unbindView(VideoView *view)
 {
-    if (m_view == view)
+    if (m_view == view) {
         m_view.clear();
+        issuePendingLoad();
+    }
+}
+
+void MpvPlayer::pictureReady()
+{
+    issuePendingLoad();
 }
 
 void MpvPlayer::setVideoOutputEnabled(bool enabled)

@@ -2,11 +2,13 @@
 
 #include "repositories/player/player_engine.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <cstdint>
 
 struct mpv_handle;
@@ -104,7 +106,23 @@ private:
     // Switches the engine's video output between drawing for a view and discarding frames.
     void setVideoOutputEnabled(bool enabled);
 
+    // The view's render context exists now (or never will): a load waiting for it goes ahead.
+    void pictureReady();
+
+    // A loadfile command's arguments, kept while the load waits for the view's render context.
+    struct PendingLoad {
+        QByteArray target;
+        QByteArray agent;
+        QByteArray referrer;
+        QByteArray fields;
+        QByteArray whitelist;
+    };
     bool load(const QString &url, const QString &userAgent, const QString &httpHeaders, bool localFile);
+    // Sends the loadfile command; the playlist entry id, -1 when unknown, kLoadRefused.
+    int64_t issueLoad(const PendingLoad &load);
+    void issuePendingLoad();
+    // Whether the bound view is still waiting for its OpenGL context.
+    bool waitsForPicture() const;
     // Clears what the engine would carry over from the previous stream into the next one.
     void startsFresh();
     void scheduleDrain();
@@ -125,7 +143,12 @@ private:
     QPointer<VideoView> m_view;
 
     bool awaitingLoad() const { return m_entryFirst >= 0 && !m_loaded; }
-    bool ownsEntry(int64_t id) const { return m_entryFirst >= 0 && id >= m_entryFirst && id <= m_entryLast; }
+    bool ownsEntry(int64_t id) const
+    {
+        return !m_pendingLoad && m_entryFirst >= 0 && id >= m_entryFirst && id <= m_entryLast;
+    }
+    // A load waiting for the view (the entry fields hold 0 meanwhile: opening, no entry yet).
+    std::optional<PendingLoad> m_pendingLoad;
 
     // Playlist entries of the media we opened (more than one when the address was a playlist).
     int64_t m_entryFirst = -1;
@@ -136,6 +159,8 @@ private:
     bool m_loaded = false;
     bool m_paused = false;
     bool m_pausedForCache = false;
+    double m_buffered = 0.0;        // seconds read ahead, as the engine last announced
+    quint64 m_durationRequest = 0;  // the duration asked for at the last load, until it answers
     bool m_eof = false;
     bool m_loop = false;
     double m_volume = 100.0;

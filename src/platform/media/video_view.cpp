@@ -271,6 +271,7 @@ void VideoView::createRenderContext()
     const int rc = mpv_render_context_create(&render, engine->handle(), params);
     doneCurrent();
     if (rc < 0 || !render) {
+        engine->pictureReady(); // plays on without a picture
         emit renderUnavailable(QStringLiteral("The video renderer could not start: %1")
                                    .arg(QString::fromUtf8(mpv_error_string(rc))));
         return;
@@ -278,15 +279,19 @@ void VideoView::createRenderContext()
     m_render = render;
     mpv_render_context_set_update_callback(m_render, &VideoView::onUpdateCallback, this);
     engine->setVideoOutputEnabled(true);
+    engine->pictureReady();
 }
 
-void VideoView::releaseRenderContext()
+void VideoView::releaseRenderContext(bool engineGoes)
 {
     if (!m_render)
         return;
     mpv_render_context *render = m_render;
-    // Stop frames first so freeing does not tear the output down under a playing engine.
-    if (MpvPlayer *engine = m_engine.data(); engine && engine->handle())
+    // Stop frames first so freeing does not tear the output down under a playing engine. An
+    // engine that goes anyway skips it: switching the output waits for the engine's video thread,
+    // which may be waiting for this thread to draw its next frame.
+    MpvPlayer *engine = m_engine.data();
+    if (!engineGoes && engine && engine->handle())
         engine->setVideoOutputEnabled(false);
     // Returns once no update callback runs any more.
     mpv_render_context_set_update_callback(render, nullptr, nullptr);

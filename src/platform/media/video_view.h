@@ -84,8 +84,9 @@ protected:
 
 private:
     friend class MpvPlayer;
-    // Frees the render context with the GL context current; called by the engine before it goes.
-    void releaseRenderContext();
+    // Frees the render context with the GL context current; called by the engine before it goes
+    // (engineGoes: the engine is being disposed and keeps no video to switch off).
+    void releaseRenderContext(bool engineGoes = false);
     void createRenderContext();
     void onRenderUpdate();
     void drawSubtitles();

@@ -32,8 +32,8 @@ using MediaTrackList = QList<MediaTrack>;
 // engine finish in the background. After dispose() every call is a harmless no-op and the getters
 // report an idle engine. Destroying the object disposes it.
 //
-// Readers report the state the engine last announced, except the track lists and buffered(),
-// which ask the engine at once (a brief call; they are read rarely).
+// Readers report the state the engine last announced, except the track lists, which ask the
+// engine at once (a brief call; they are read rarely).
 class PlayerEngine : public QObject
 {
     Q_OBJECT

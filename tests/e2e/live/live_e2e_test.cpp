@@ -1,7 +1,7 @@
 // Live TV and catch-up from the home screen, against the stand-in provider, with the real
 // pages, the real engine and the real user-interface services. Waits on events only.
 
-#include "../../unit/playlist/device_test_env.h"
+#include "home_window_test.h"
 
 #include "blocs/content/content_bloc.h"
 #include "demo_server.h"
@@ -32,9 +32,7 @@
 
 namespace {
 
-constexpr int kLong = 60000; // media start-up on a busy machine
-
-class LiveEndToEnd : public ::testing::Test
+class LiveEndToEnd : public HomeWindowTest
 {
 protected:
     void SetUp() override
@@ -51,72 +49,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return bloc.state().status == ContentProcessStatus::LOADED; }, kLong));
         ASSERT_FALSE(bloc.state().channels.isEmpty());
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 720);
-        m_nav = new Navigator(m_window.get());
-        m_nav->resize(m_window->size());
-        Navigator::setMain(m_nav);
-        m_ui = std::make_unique<AppUiDelegate>(m_window.get());
-        locator<UtilRepository>().setUiDelegate(m_ui.get());
-        m_home = new HomeScreen();
-        m_nav->replaceAll(m_home);
-        QCursor::setPos(0, 0);
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        activate();
+        showHome();
     }
 
     void TearDown() override
     {
-        locator<UtilRepository>().setUiDelegate(nullptr);
-        m_window.reset();
-        m_ui.reset();
-        Navigator::setMain(nullptr);
+        closeHome();
         MpvPlayer::waitForDisposals();
-    }
-
-    void activate()
-    {
-        m_window->activateWindow();
-        QApplication::setActiveWindow(m_window.get());
-        waitUntil([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
-    }
-
-    // A key as a person presses it: to the focused widget, then a pause for the 50 ms focus moves.
-    void press(Qt::Key key)
-    {
-        activate();
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : m_nav->top(), key);
-        testsupport::spin(150);
-        // On a busy machine the 50 ms focus moves can come late: wait until a widget has it.
-        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
-    }
-
-    // A key as the window receives it from the X server: through the window system to the widget
-    // holding the focus, with the application-wide key filters on the way.
-    void type(Qt::Key key)
-    {
-        activate();
-        QTest::keyClick(m_window->windowHandle(), key);
-        testsupport::spin(150);
-        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
-    }
-
-    template <typename T>
-    T *waitTop()
-    {
-        T *page = nullptr;
-        waitUntil([&] { return (page = qobject_cast<T *>(m_nav->top())) != nullptr; }, kLong);
-        return page;
     }
 
     DemoServer m_server;
     DeviceTestEnv env;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<AppUiDelegate> m_ui;
-    Navigator *m_nav = nullptr;
-    HomeScreen *m_home = nullptr;
 };
 
 } // namespace
@@ -275,9 +218,9 @@ TEST_F(LiveEndToEnd, AdultCategoryAsksThePinOnceForItsChannels)
 TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
 {
     // Home: an arrow puts the keys on the tiles (the focus check), Left back to Live TV.
-    type(Qt::Key_Right);
-    type(Qt::Key_Left);
-    type(Qt::Key_Return);
+    press(Qt::Key_Right);
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
     auto *shell = waitTop<ContentsScreen>();
     ASSERT_NE(shell, nullptr);
     auto *channels = qobject_cast<ChannelsScreen *>(shell->body());
@@ -297,7 +240,7 @@ TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
     };
 
     // Right enters the channel list: the previewed first channel plays full-window at once.
-    type(Qt::Key_Right);
+    press(Qt::Key_Right);
     ASSERT_TRUE(channels->isFullWindow());
     ASSERT_TRUE(plays(channels->channels()[0]));
 
@@ -307,7 +250,7 @@ TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
         EXPECT_TRUE(shell->isBarHidden());
         // Leave by Escape, or by the bar's back button as the pointer finds it.
         if (round % 2 == 0) {
-            type(Qt::Key_Escape);
+            press(Qt::Key_Escape);
         } else {
             auto *bar = channels->channelPlayer()->controlBar();
             QTest::mouseMove(bar, bar->rect().center());
@@ -328,21 +271,21 @@ TEST_F(LiveEndToEnd, FullWindowIsLeftAndEnteredAgainByKeysAndTheBackButton)
         EXPECT_EQ(channels->channelList()->currentIndex().row(), played);
 
         // Down zaps the preview to the next channel, Up back and Down again; Enter plays it full-window.
-        type(Qt::Key_Down);
+        press(Qt::Key_Down);
         ASSERT_EQ(channels->selectedChannel(), channels->channels()[played + 1]);
         EXPECT_FALSE(channels->isFullWindow());
         EXPECT_TRUE(plays(channels->channels()[played + 1]));
-        type(Qt::Key_Up);
+        press(Qt::Key_Up);
         ASSERT_EQ(channels->selectedChannel(), channels->channels()[played]);
-        type(Qt::Key_Down);
+        press(Qt::Key_Down);
         ASSERT_EQ(channels->selectedChannel(), channels->channels()[played + 1]);
-        type(Qt::Key_Return);
+        press(Qt::Key_Return);
         ASSERT_TRUE(channels->isFullWindow());
     }
 
     // Out of full window, Escape leaves Live TV for the home screen.
-    type(Qt::Key_Escape);
+    press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !channels->isFullWindow(); }, 10000));
-    type(Qt::Key_Escape);
+    press(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return m_nav->top() == m_home; }, 10000));
 }

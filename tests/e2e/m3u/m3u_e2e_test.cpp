@@ -1,7 +1,7 @@
 // A plain M3U playlist whose provider checks who asks: the real player, from the home screen,
 // sends each channel's own request headers, in whatever form the list names them.
 
-#include "../../unit/playlist/device_test_env.h"
+#include "home_window_test.h"
 
 #include "blocs/content/content_bloc.h"
 #include "demo_server.h"
@@ -27,9 +27,7 @@
 
 namespace {
 
-constexpr int kLong = 60000; // media start-up on a busy machine
-
-class M3uEndToEnd : public ::testing::Test
+class M3uEndToEnd : public HomeWindowTest
 {
 protected:
     void SetUp() override
@@ -38,19 +36,7 @@ protected:
         AppValues::m3uMode = true;
         env.openDataBox(QStringLiteral("p1"));
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 720);
-        m_nav = new Navigator(m_window.get());
-        m_nav->resize(m_window->size());
-        Navigator::setMain(m_nav);
-        m_ui = std::make_unique<AppUiDelegate>(m_window.get());
-        locator<UtilRepository>().setUiDelegate(m_ui.get());
-        m_home = new HomeScreen();
-        m_nav->replaceAll(m_home);
-        QCursor::setPos(0, 0);
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        activate();
+        showHome();
     }
 
     // Loads a playlist as the content state does when it is activated.
@@ -80,36 +66,13 @@ protected:
 
     void TearDown() override
     {
-        locator<UtilRepository>().setUiDelegate(nullptr);
-        m_window.reset();
-        m_ui.reset();
-        Navigator::setMain(nullptr);
+        closeHome();
         MpvPlayer::waitForDisposals();
         AppValues::m3uMode = false;
     }
 
-    void activate()
-    {
-        m_window->activateWindow();
-        QApplication::setActiveWindow(m_window.get());
-        waitUntil([&] { return QApplication::activeWindow() == m_window.get(); }, 5000);
-    }
-
-    void press(Qt::Key key)
-    {
-        activate();
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : m_nav->top(), key);
-        testsupport::spin(150);
-        waitUntil([] { return QApplication::focusWidget() != nullptr; }, 10000);
-    }
-
     DemoServer m_server;
     DeviceTestEnv env;
-    std::unique_ptr<QWidget> m_window;
-    std::unique_ptr<AppUiDelegate> m_ui;
-    Navigator *m_nav = nullptr;
-    HomeScreen *m_home = nullptr;
     ContentsScreen *m_shell = nullptr;
 };
 

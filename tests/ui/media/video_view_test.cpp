@@ -161,6 +161,32 @@ TEST_F(VideoViewTest, DrawsSubtitlesInTheUsersStyleOnlyWhenShown)
     EXPECT_GT(after, before);
 }
 
+// An open into a view that is not shown yet waits for the view's picture and then plays into
+// it; a view that is never shown does not hold the stream up.
+TEST_F(VideoViewTest, AnOpenBeforeTheViewIsShownPlaysIntoIt)
+{
+    auto *later = new VideoView;
+    MpvPlayer engine(MpvPlayer::Buffer::own);
+    later->setEngine(&engine);
+    ASSERT_TRUE(engine.openLocalFile(movie()));
+    EXPECT_TRUE(engine.buffering());
+    m_window->layout()->addWidget(later);
+    later->show();
+    ASSERT_TRUE(waitFor([&] { return engine.playing() && later->renderedFrames() >= 2; }))
+        << engine.lastError().toStdString();
+    EXPECT_TRUE(later->isRendering());
+    EXPECT_GT(litShare(later->grabFramebuffer(), QRect(later->width() / 3, later->height() / 3,
+                                                       later->width() / 3, later->height() / 3)),
+              0.5);
+
+    VideoView hidden;
+    MpvPlayer unseen(MpvPlayer::Buffer::own);
+    hidden.setEngine(&unseen);
+    ASSERT_TRUE(unseen.openLocalFile(movie()));
+    EXPECT_TRUE(waitFor([&] { return unseen.playing(); })) << unseen.lastError().toStdString();
+    EXPECT_EQ(hidden.renderedFrames(), 0u);
+}
+
 TEST_F(VideoViewTest, SurvivesEitherSideGoingFirst)
 {
     // The engine goes first: the view turns black and stays usable.

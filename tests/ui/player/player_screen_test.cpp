@@ -53,6 +53,7 @@ protected:
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
         QDir(root).mkpath(QStringLiteral("tracks"));
         ASSERT_TRUE(QFile::copy(root + QStringLiteral("/movie.mkv"), root + QStringLiteral("/tracks/movie.mp4")));
+        ASSERT_TRUE(QFile::copy(root + QStringLiteral("/movie.mkv"), root + QStringLiteral("/tracks/sequel.mp4")));
         s_server = new MediaServer(root, 8.0);
         ASSERT_TRUE(s_server->start());
     }
@@ -390,6 +391,42 @@ TEST_F(PlayerScreenTest, TrackDialogsListTheClipsTracksAndSwitch)
     // Without a sound device the engine may drop the audio track again, so only the request is
     // checked here.
     EXPECT_EQ(screen->engine()->currentAudioTrack(), screen->engine()->audioTracks().at(3).id);
+    screen->goBack();
+}
+
+// "Off" holds for its title only: on the next title the engine picks subtitles by itself again,
+// and asking for "AUTO" there is carried out, not skipped as unchanged.
+TEST_F(PlayerScreenTest, SubtitlesOffThenTheNextTitleThenAutoShowsThemAgain)
+{
+    PlayerScreen *screen = push(PlayerScreen::forFile(path("tracks/movie.mp4")));
+    ASSERT_TRUE(waitPlaying(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isFolderListed(); }, kTimeoutMs));
+    PlayerControlBar *bar = screen->controlBar();
+    bar->toggleLoop();
+    const QString subtitle = QStringLiteral("Hello subtitle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == subtitle; }, kTimeoutMs));
+
+    const auto choose = [&](int row) {
+        bar->openSubtitleDialog();
+        auto *chooser = env->nav->top()->findChild<SetSubtitleWidget *>();
+        ASSERT_NE(chooser, nullptr);
+        chooser->select(row); // AUTO, OFF, ENG, GER
+        chooser->confirm();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return env->nav->top() == screen; }, kTimeoutMs));
+    };
+    choose(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText().isEmpty(); }, kTimeoutMs));
+
+    bar->skip(true);
+    ASSERT_EQ(screen->content().filePath, path("tracks/sequel.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->currentUrl() == path("tracks/sequel.mp4"); },
+                                kTimeoutMs));
+    ASSERT_TRUE(waitPlaying(screen));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == subtitle; }, kTimeoutMs));
+
+    choose(0);
+    EXPECT_EQ(screen->engine()->currentSubtitleTrack(), QStringLiteral("auto"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == subtitle; }, kTimeoutMs));
     screen->goBack();
 }
 

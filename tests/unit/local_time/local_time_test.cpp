@@ -1,4 +1,5 @@
 #include "shared/utils/local_time.h"
+#include "scoped_time_zone.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -6,28 +7,6 @@
 #include <ctime>
 
 namespace {
-
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char *tz) : m_previous(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-    bool m_had;
-};
 
 qint64 utc(const char *iso)
 {

@@ -137,6 +137,28 @@ TEST_F(MpvPlayerTest, PlaysAMovieWithItsTracksAndTheUserAgent)
     EXPECT_GE(movieRequests, 1);
 }
 
+// The read-ahead comes from the engine's announcements (a read would wait on the engine's lock
+// while a network open holds it) and starts over with every open.
+TEST_F(MpvPlayerTest, BufferedTimeFollowsTheEngineAndStartsOverWithEachOpen)
+{
+    MpvPlayer player(MpvPlayer::Buffer::own);
+    ASSERT_TRUE(player.open(s_server->url(QStringLiteral("movie.mkv")), QStringLiteral("ua")));
+    EXPECT_EQ(player.buffered(), 0.0);
+    ASSERT_TRUE(waitFor([&] { return player.playing(); }));
+    // The whole 6 s movie arrives over loopback long before it has played.
+    ASSERT_TRUE(waitFor([&] { return player.buffered() > 1.0; })) << player.buffered();
+    EXPECT_LE(player.buffered(), 6.5);
+
+    // A new stream that stalls after a quarter: the previous read-ahead is gone at once.
+    ASSERT_TRUE(player.open(s_server->url(QStringLiteral("stall/movie.mkv")), QStringLiteral("ua")));
+    EXPECT_EQ(player.buffered(), 0.0);
+    ASSERT_TRUE(waitFor([&] { return player.playing(); }));
+    ASSERT_TRUE(waitFor([&] { return player.buffering(); }));
+    EXPECT_LT(player.buffered(), 1.6);
+    player.stop();
+    EXPECT_EQ(player.buffered(), 0.0);
+}
+
 TEST_F(MpvPlayerTest, SeeksVolumeRateAndPause)
 {
     MpvPlayer player(MpvPlayer::Buffer::own);

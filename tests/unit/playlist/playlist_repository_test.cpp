@@ -1,4 +1,5 @@
 #include "device_test_env.h"
+#include "scoped_time_zone.h"
 #include "fake_device_service.h"
 
 #include <QJsonArray>
@@ -441,28 +442,6 @@ TEST_F(PlaylistRepositoryTest, UnreadableAddressNeverKeepsThePreviousAccount)
     EXPECT_EQ(AppValues::xtreamHost, service.base());
     EXPECT_EQ(AppValues::xtreamUsername, QStringLiteral("u2"));
 }
-
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char *tz) : m_previous(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-    bool m_had;
-};
 
 TEST_F(PlaylistRepositoryTest, LoginReadsTheServerClockAsLocalTimeAndPublishesTheExpiry)
 {
