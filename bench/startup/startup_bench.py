@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Cached start to the home screen with a big catalogue.
+"""Cached start to the home screen with a big catalogue, and M3U mode with a big list.
 
-Starts the stand-in services with 100,000 movies, 20,000 series and 20,000 channels, lets the
-real player register and load them once (which fills its store), then starts it again RUNS times
-on that store and measures, per start, the wall time from the process start to the home screen
-(the page change the player notes in its probe file) and its peak resident memory (VmHWM) a few
-seconds after the home screen, when the lists have settled. Prints one line per target.
+Xtream: starts the stand-in services with 100,000 movies, 20,000 series and 20,000 channels, lets
+the real player register and load them once (which fills its store), then starts it again RUNS
+times on that store and measures, per start, the wall time from the process start to the home
+screen (the page change the player notes in its probe file) and its peak resident memory (VmHWM)
+a few seconds after the home screen, when the lists have settled.
+
+M3U: the stand-in seeds only its plain M3U playlist, so the player runs in M3U mode. The same
+cached start is measured with a big list and with a tiny one (the idle process); the figure is
+the big start's peak above the idle one's, over the size of the list as stored.
+
+Prints one line per target.
 """
 
 import argparse
@@ -18,18 +24,26 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HOME_TARGET_S = 3.0
 PEAK_TARGET_MB = 260.0
+M3U_RATIO_TARGET = 2.0
+# Items of each kind in the big M3U list: with the catalogue sizes below about 257,000 entries
+# and 53 MB (channels, movies, and the episodes of a tenth as many series).
+M3U_ITEMS = 76300
+M3U_SIZES = (100000, 10000, 100000)
+M3U_IDLE_ITEMS = 30
 
 
-def start_standin(build, source, work, sizes):
+def start_standin(build, source, work, sizes, m3u_items=None):
     template = open(os.path.join(source, "config", "dev.env.in"), encoding="utf-8").read()
     alphabet = re.search(r"^SCRAMBLER_ALPHABET=(\S+)$", template, re.M).group(1)
     proc = subprocess.Popen(
         [os.path.join(build, "tools", "demo-server", "tarvik-demo-server"), "--data-dir", os.path.join(work, "server"),
          "--seed-playlists", "--log-file", os.path.join(work, "requests.log"), "--alphabet", alphabet, "--exit-with-parent", "--movies", str(sizes[0]),
-         "--series", str(sizes[1]), "--channels", str(sizes[2])],
+         "--series", str(sizes[1]), "--channels", str(sizes[2])]
+        + (["--seed-m3u-only", "--m3u-items", str(m3u_items)] if m3u_items is not None else []),
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     match = re.match(r"LISTENING (\d+)", proc.stdout.readline())
     if not match:
@@ -38,7 +52,7 @@ def start_standin(build, source, work, sizes):
     config = os.path.join(work, "player.env")
     with open(config, "w", encoding="utf-8") as out:
         out.write(template.replace("@BASE_URL@", "http://127.0.0.1:%s/" % match.group(1)))
-    return proc, config
+    return proc, config, "http://127.0.0.1:%s/" % match.group(1)
 
 
 def status_kib(pid, field):
@@ -92,52 +106,82 @@ def stop(proc):
             proc.wait()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--keep", action="store_true", help="keep the work folder (probe files, request log)")
-    parser.add_argument("--settle", type=float, default=5.0, help="seconds after the home screen before the peak is read")
-    args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="tarvik-startup-bench-")
-    standin, config = start_standin(args.build, args.source, work, (100000, 20000, 20000))
+def stop_standin(standin):
+    standin.terminate()
     try:
-        # The first start registers the device and downloads the catalogue into the store.
+        standin.wait(10)
+    except subprocess.TimeoutExpired:
+        standin.kill()
+
+
+def cached_starts(args, work, sizes, runs, m3u_items=None):
+    """A first start that fills the store, then RUNS cached starts. Gives their times, their
+    peaks (MB) and the stand-in's base address."""
+    os.makedirs(work)
+    standin, config, base = start_standin(args.build, args.source, work, sizes, m3u_items)
+    try:
+        # The first start registers the device and downloads the lists into the store.
         proc, probe, _ = start_player(args.build, work, config, 0)
         if wait_home(proc, probe, 300) is None:
             stop(proc)
-            sys.exit("the first start did not reach the home screen")
+            sys.exit("the first start did not reach the home screen (%s)" % work)
         time.sleep(args.settle)
         stop(proc)
 
         times, peaks = [], []
-        for run in range(1, args.runs + 1):
+        for run in range(1, runs + 1):
             proc, probe, started = start_player(args.build, work, config, run)
             reached = wait_home(proc, probe, 120)
             if reached is None:
                 stop(proc)
-                sys.exit("cached start %d did not reach the home screen" % run)
+                sys.exit("cached start %d did not reach the home screen (%s)" % (run, work))
             times.append(reached - started)
             time.sleep(args.settle)
             peak = status_kib(proc.pid, "VmHWM")
             stop(proc)
             if peak is None:
-                sys.exit("cached start %d ended before its memory was read" % run)
+                sys.exit("cached start %d ended before its memory was read (%s)" % (run, work))
             peaks.append(peak / 1024.0)
-        home = statistics.median(times)
-        peak = max(peaks)
-        print("cached start to home (100k/20k/20k), median of %d: %.2f s (runs %s), target <= %.1f s: %s"
-              % (args.runs, home, " ".join("%.2f" % t for t in times), HOME_TARGET_S,
-                 "ok" if home <= HOME_TARGET_S else "MISSED"))
-        print("cached start peak resident memory, worst of %d: %.0f MB, target <= %.0f MB: %s"
-              % (args.runs, peak, PEAK_TARGET_MB, "ok" if peak <= PEAK_TARGET_MB else "MISSED"))
+        list_bytes = None
+        if m3u_items is not None:
+            with urllib.request.urlopen(base + "m3u/demo.m3u", timeout=300) as reply:
+                body = reply.read()
+            list_bytes = (len(body), body.count(b"#EXTINF:"))
+        return times, peaks, list_bytes
     finally:
-        standin.terminate()
-        try:
-            standin.wait(10)
-        except subprocess.TimeoutExpired:
-            standin.kill()
+        stop_standin(standin)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--m3u-runs", type=int, default=3)
+    parser.add_argument("--only", choices=("xtream", "m3u"), help="measure one mode only")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder (probe files, request log)")
+    parser.add_argument("--settle", type=float, default=5.0, help="seconds after the home screen before the peak is read")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="tarvik-startup-bench-")
+    try:
+        if args.only != "m3u":
+            times, peaks, _ = cached_starts(args, os.path.join(work, "xtream"), (100000, 20000, 20000), args.runs)
+            home = statistics.median(times)
+            peak = max(peaks)
+            print("cached start to home (100k/20k/20k), median of %d: %.2f s (runs %s), target <= %.1f s: %s"
+                  % (args.runs, home, " ".join("%.2f" % t for t in times), HOME_TARGET_S,
+                     "ok" if home <= HOME_TARGET_S else "MISSED"))
+            print("cached start peak resident memory, worst of %d: %.0f MB, target <= %.0f MB: %s"
+                  % (args.runs, peak, PEAK_TARGET_MB, "ok" if peak <= PEAK_TARGET_MB else "MISSED"))
+        if args.only != "xtream":
+            _, idle, _ = cached_starts(args, os.path.join(work, "m3u-idle"), M3U_SIZES, args.m3u_runs, M3U_IDLE_ITEMS)
+            _, big, (size, entries) = cached_starts(args, os.path.join(work, "m3u"), M3U_SIZES, args.m3u_runs, M3U_ITEMS)
+            above = max(big) - min(idle)
+            ratio = above * 1024 * 1024 / size
+            print("M3U mode, %dk entries, %.0f MB list: peak %.0f MB, idle %.0f MB, above idle %.2fx the list, "
+                  "target <= %.1fx: %s" % (entries // 1000, size / 1e6, max(big), min(idle), ratio, M3U_RATIO_TARGET,
+                                           "ok" if ratio <= M3U_RATIO_TARGET else "MISSED"))
+    finally:
         if args.keep:
             print("work folder: " + work)
         else:

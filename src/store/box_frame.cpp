@@ -17,6 +17,9 @@ const QString kNotEnoughBytes = QStringLiteral("Not enough bytes available.");
 constexpr int kMaxDepth = 64;             // nesting of lists and maps inside one value
 constexpr qsizetype kBigPayload = 64 * 1024; // payloads at least this big bypass the scratch buffer
 constexpr qsizetype kTextChunk = 64 * 1024; // UTF-16 units encoded per step
+// Spare bytes after a big text read from the file: a reader that scans in wide steps past the
+// end (the list decoder's JSON parser) can then use the stored text in place instead of a copy.
+constexpr qsizetype kTextTailSpare = 64;
 
 inline quint32 readU32(const char *p)
 {
@@ -870,7 +873,9 @@ ScanResult scan(Source &source, quint64 total, FrameCallback onFrame, qsizetype 
                 && quint64(header) + 5 + readU32(p + header + 1) + 4 == length) {
                 const qsizetype n = qsizetype(readU32(p + header + 1));
                 quint32 crc = crcOf(0, p, header + 5);
-                QByteArray text(n, Qt::Uninitialized);
+                QByteArray text;
+                text.reserve(n + kTextTailSpare);
+                text.resize(n);
                 adviseHugePages(text);
                 const qsizetype have = std::min(n, bufLen - bufPos - header - 5);
                 std::memcpy(text.data(), p + header + 5, size_t(have));

@@ -192,8 +192,8 @@ QJsonObject DeviceService::registerDevice(const QString &deviceId, const QJsonOb
         {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
     };
     QJsonArray playlists;
-    if (m_context->options.seedPlaylists) {
-        const ServerOptions &o = m_context->options;
+    const ServerOptions &o = m_context->options;
+    if (o.seedPlaylists && !o.seedM3uOnly)
         playlists.append(QJsonObject{{"_id", QStringLiteral("64a000000000000000000001")},
                                      {"name", QStringLiteral("Demo Xtream")},
                                      {"url", kServerPrefix + QStringLiteral("get.php?username=%1&password=%2&type=m3u_plus&output=ts")
@@ -201,13 +201,13 @@ QJsonObject DeviceService::registerDevice(const QString &deviceId, const QJsonOb
                                      {"type", QStringLiteral("xc")},
                                      {"is_protect", false},
                                      {"is_demo", true}});
+    if (o.seedPlaylists || o.seedM3uOnly)
         playlists.append(QJsonObject{{"_id", QStringLiteral("64a000000000000000000002")},
                                      {"name", QStringLiteral("Demo M3U")},
                                      {"url", kServerPrefix + QStringLiteral("m3u/demo.m3u")},
                                      {"type", QStringLiteral("general")},
                                      {"is_protect", false},
                                      {"is_demo", true}});
-    }
     device.insert(QStringLiteral("playlists"), playlists);
     QJsonObject devices = m_state.value(QStringLiteral("devices")).toObject();
     devices.insert(deviceId, device);

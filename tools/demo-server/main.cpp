@@ -69,6 +69,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption channels("channels", "Number of live channels.", "N", "500");
     const QCommandLineOption m3uItems("m3u-items", "Items of each kind in the plain M3U playlists.", "N", "300");
     const QCommandLineOption seedPlaylists("seed-playlists", "New devices get an Xtream and an M3U playlist.");
+    const QCommandLineOption seedM3uOnly("seed-m3u-only", "New devices get the plain M3U playlist alone.");
     const QCommandLineOption user("xtream-user", "Provider user name.", "NAME", "demo");
     const QCommandLineOption password("xtream-password", "Provider password.", "PASSWORD", "demo");
     const QCommandLineOption expiry("expiry-days", "Account expiry in days from start (0: unlimited).", "DAYS", "365");
@@ -81,7 +82,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
     const QCommandLineOption prepareMedia("prepare-media", "Generate every media clip at start, not on first use.");
     const QCommandLineOption exitWithParent("exit-with-parent", "Stop when the starting process dies (tests).");
     parser.addOptions({config, port, portFile, dataDir, mediaDir, logFile, alphabet, seed, movies, series, channels, m3uItems,
-                       seedPlaylists, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, rotateFaults, prepareMedia, exitWithParent});
+                       seedPlaylists, seedM3uOnly, user, password, expiry, clock, tmdbKey, appVersion, userAgent, fault, rotateFaults, prepareMedia, exitWithParent});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &opt, qint64 min, qint64 max, qint64 &out) {
@@ -142,6 +143,7 @@ bool parseOptions(const QCoreApplication &app, ServerOptions &o, QString &error)
         return false;
     }
     o.seedPlaylists = parser.isSet(seedPlaylists);
+    o.seedM3uOnly = parser.isSet(seedM3uOnly);
     o.xtreamUser = parser.value(user);
     o.xtreamPassword = parser.value(password);
     if (parser.isSet(tmdbKey) || !parser.isSet(config))

@@ -23,6 +23,7 @@ struct ServerOptions {
     Catalogue::Sizes sizes;
     int m3uItems = 300;
     bool seedPlaylists = false;
+    bool seedM3uOnly = false; // new devices get the plain M3U playlist alone
     QString xtreamUser = QStringLiteral("demo");
     QString xtreamPassword = QStringLiteral("demo");
     int expiryDays = 365;    // 0: unlimited (empty "exp_date")

@@ -23,6 +23,13 @@ struct Token {
     bool boolean = false;
 };
 
+// Bytes allocated after the text's end. Not capacity() - size(): a slice of a bigger block
+// starts inside it, and capacity() counts the block from its start.
+qsizetype spareAtEnd(const QByteArray &text)
+{
+    return const_cast<QByteArray &>(text).data_ptr().freeSpaceAtEnd();
+}
+
 std::string_view trimRight(std::string_view s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t'))
@@ -129,10 +136,10 @@ Result<List> walk(const std::shared_ptr<const QByteArray> &json, const std::stri
     if (!json || json->isEmpty())
         return result;
     QByteArray const &text = *json;
-    if (text.capacity() - text.size() < qsizetype(simdjson::SIMDJSON_PADDING))
+    if (spareAtEnd(text) < qsizetype(simdjson::SIMDJSON_PADDING))
         return result; // unpadded buffers are refused rather than read past their end
     od::parser parser;
-    simdjson::padded_string_view view(text.constData(), size_t(text.size()), size_t(text.capacity()));
+    simdjson::padded_string_view view(text.constData(), size_t(text.size()), size_t(text.size() + spareAtEnd(text)));
     od::document doc;
     if (parser.iterate(view).get(doc))
         return result;
@@ -305,7 +312,9 @@ Result<ChannelModelList> decodeChannels(std::shared_ptr<const QByteArray> json, 
 
 std::shared_ptr<const QByteArray> prepare(QByteArray text)
 {
-    if (text.capacity() - text.size() < paddingBytes())
+    // A text that already has the spare bytes (the store keeps big texts so) is used in place,
+    // shared with whoever else holds it.
+    if (spareAtEnd(text) < paddingBytes())
         text.reserve(text.size() + paddingBytes());
     return std::make_shared<const QByteArray>(std::move(text));
 }

@@ -1,9 +1,11 @@
 #include "models/json_fields.h"
 #include "repositories/content/provider_list_decoder.h"
+#include "store/box.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +159,42 @@ TEST(ProviderListDecoder, MalformedInputsGiveTheirStatus)
     QByteArray tight("[]");
     tight.squeeze();
     EXPECT_EQ(decodeMovies(std::make_shared<const QByteArray>(tight), ListMarks()).status, Status::Invalid);
+}
+
+// A cached list comes back from the store: the big one is decoded where the store holds it (a
+// second copy would double what a start keeps in memory), the small one, a slice of the store's
+// read buffer, decodes as well.
+TEST(ProviderListDecoder, StoredListsAreDecodedInPlace)
+{
+    QByteArray big = "[";
+    const int count = 40000; // about 1.6 MB: bigger than the store's read buffer
+    for (int i = 0; i < count; ++i)
+        big += (i ? "," : "") + QByteArray(R"({"stream_id":)") + QByteArray::number(i) + R"(,"name":"Movie )"
+            + QByteArray::number(i) + R"(","category_id":"7"})";
+    big += "]";
+    const QByteArray small = R"([{"stream_id":1,"name":"Last"}])";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        auto box = Box::openSync(QStringLiteral("lists"), dir.path()).box;
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(box->put(QStringLiteral("big"), BoxValue::fromUtf8(big)));
+        ASSERT_TRUE(box->put(QStringLiteral("small"), BoxValue::fromUtf8(small)));
+        ASSERT_TRUE(box->close());
+    }
+    auto box = Box::openSync(QStringLiteral("lists"), dir.path()).box;
+    ASSERT_TRUE(box);
+    const QByteArray storedBig = box->get(QStringLiteral("big"))->toUtf8();
+    const QByteArray storedSmall = box->get(QStringLiteral("small"))->toUtf8();
+    const auto bigText = prepare(storedBig);
+    EXPECT_EQ(bigText->constData(), storedBig.constData());
+    const auto movies = decodeMovies(bigText, ListMarks());
+    ASSERT_EQ(movies.status, Status::Ok);
+    ASSERT_EQ(movies.list.size(), count);
+    EXPECT_EQ(movies.list.last()->title, QStringLiteral("Movie %1").arg(count - 1));
+    const auto last = decodeMovies(prepare(storedSmall), ListMarks());
+    ASSERT_EQ(last.status, Status::Ok);
+    ASSERT_EQ(last.list.size(), 1);
+    EXPECT_EQ(last.list[0]->title, QStringLiteral("Last"));
+    box->close();
 }
