@@ -340,6 +340,7 @@ class Player:
         self.pages = []
         self.states = []
         self.spots = {}
+        self.symbolized = {}
 
     def read_probe(self):
         try:
@@ -453,17 +454,30 @@ def waits_on_display(frames):
     return any(mark in frame for frame in frames[2:] for mark in DISPLAY_FRAMES)
 
 
+# Functions named by --allow-stall: a stall already known and being mended elsewhere, listed
+# rather than counted so that a long run can go on to find what else there is.
+ALLOWED_STALLS = []
+
+
 def check_errors(player, notes=None):
     text = player.errors()
     for mark in SANITIZER_MARKS:
         if mark in text:
             raise Failure("sanitizer report:\n" + text[-20000:])
-    for first, frames in stall_reports(text):
+    for index, (first, frames) in enumerate(stall_reports(text)):
         if waits_on_display(frames):
             if notes is not None and (first, frames[2:3]) not in notes:
                 notes.append((first, frames[2:3]))
             continue
-        raise Failure("the UI thread stalled:\n" + symbolize("\n".join([first] + frames), player.binary))
+        if index not in player.symbolized:
+            player.symbolized[index] = symbolize("\n".join([first] + frames), player.binary)
+        stack = player.symbolized[index]
+        known = [name for name in ALLOWED_STALLS if name in stack]
+        if known:
+            if notes is not None and (first, ["  known: " + known[0]]) not in notes:
+                notes.append((first, ["  known: " + known[0]]))
+            continue
+        raise Failure("the UI thread stalled:\n" + stack)
 
 
 def memory_verdict(samples, floor_mib):
@@ -675,12 +689,15 @@ def main():
                         "instead of the rotation (repeatable)")
     parser.add_argument("--fault-seconds", type=int, default=15, help="how long each fault set of the stand-in lasts")
     parser.add_argument("--stall-ms", type=int, default=500, help="UI-thread block that fails the run")
+    parser.add_argument("--allow-stall", action="append", default=[], metavar="FUNCTION",
+                        help="a stall whose stack holds FUNCTION is listed, not counted (one known and being mended)")
     parser.add_argument("--memory-floor-mib", type=int, default=256,
                         help="smallest growth counted as a leak, however quiet the mid-run spread")
     parser.add_argument("--start-timeout", type=int, default=240)
     parser.add_argument("--min-pages", type=int, default=0, help="fewest different pages a passing run reaches")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    ALLOWED_STALLS.extend(args.allow_stall)
     print("monkey: seed %d, %.1f minutes" % (args.seed, args.minutes), flush=True)
     started = time.time()
     try:
@@ -709,7 +726,7 @@ def main():
     print("monkey: not reached: " + (", ".join(n for n in SCREENS if not report["pages"][n]) or "none"))
     print("monkey: dialogs: " + (", ".join("%s %d" % (n, report["pages"][n]) for n in others) or "none"))
     print("monkey: memory: " + report.get("memory", "not measured"))
-    print("monkey: %d stalls waiting on the display (X server, software renderer), not counted%s"
+    print("monkey: %d stalls waiting on the display (X server, software renderer) or allowed, not counted%s"
           % (len(report["display_stalls"]), "".join("\n  %s at%s" % (first, "".join(frames))
                                                     for first, frames in report["display_stalls"])))
     print("monkey: kept after a hard stop and restart: %d values (%s)" % (len(report["kept"]), ", ".join(report["kept"])))
