@@ -698,6 +698,8 @@ def main():
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     ALLOWED_STALLS.extend(args.allow_stall)
+    # A stopped run (a test's time-out) still ends its X server, stand-in and player.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     print("monkey: seed %d, %.1f minutes" % (args.seed, args.minutes), flush=True)
     started = time.time()
     try:
