@@ -451,7 +451,11 @@ def waits_on_display(frames):
     """Whether the stuck thread was composing the window, inside the software renderer or waiting
     for the X server: under Xvfb on a busy machine all of them are starved with the rest of it,
     and none is a stall of the program's own (its painting and its logic show other frames)."""
-    return any(mark in frame for frame in frames[2:] for mark in DISPLAY_FRAMES)
+    if any(mark in frame for frame in frames[2:] for mark in DISPLAY_FRAMES):
+        return True
+    # Stuck in code of no library: generated at run time, which in this program only the software
+    # renderer does (its shaders), and whose frames the stack walk cannot pass.
+    return len(frames) > 2 and re.match(r"\s*#2 \[0x[0-9a-f]+\]\s*$", frames[2]) is not None
 
 
 # Functions named by --allow-stall: a stall already known and being mended elsewhere, listed
