@@ -34,11 +34,13 @@ test-sanitize: deps
 	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 1800
 
 # Random keys, clicks and drags on the real program while the stand-in misbehaves; see
-# tests/monkey/README.md. `make monkey MINUTES=30 SEED=7`.
+# tests/monkey/README.md. `make monkey MINUTES=30 SEED=7`; MONKEY_ARGS passes more options
+# (`--allow-stall FUNCTION`, `--replay FILE`).
 MINUTES ?= 10
 SEED ?= $(shell date +%s)
+MONKEY_ARGS ?=
 monkey: build
-	@python3 tests/monkey/monkey.py --build $(BUILD_DIR) --minutes $(MINUTES) --seed $(SEED)
+	@python3 tests/monkey/monkey.py --build $(BUILD_DIR) --minutes $(MINUTES) --seed $(SEED) $(MONKEY_ARGS)
 
 # The store's file layer built for Windows with MinGW-w64, its tests run under Wine (also part of test).
 test-windows: deps

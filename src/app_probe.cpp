@@ -5,6 +5,7 @@
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/page.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
@@ -110,8 +111,34 @@ void AppProbe::poll()
     Navigator *navigator = Navigator::main();
     Page *top = navigator ? navigator->top() : nullptr;
     const QString page = top ? QString::fromLatin1(top->metaObject()->className()) : QString();
-    if (page.isEmpty() || page == m_page)
+    if (page.isEmpty())
         return;
-    m_page = page;
-    write("page " + page.toLatin1() + ' ' + QByteArray::number(navigator->depth()));
+    const bool changed = page != m_page;
+    if (changed) {
+        m_page = page;
+        write("page " + page.toLatin1() + ' ' + QByteArray::number(navigator->depth()));
+    }
+    // Layouts settle after the page shows: look again now and then, write only what moved.
+    if (changed || ++m_polls % 10 == 0) {
+        const QByteArray spots = spotsOf(top);
+        if (spots != m_spots) {
+            m_spots = spots;
+            write("spots " + spots);
+        }
+    }
+}
+
+QByteArray AppProbe::spotsOf(QWidget *page) const
+{
+    QJsonObject spots;
+    const QPoint origin = page->mapToGlobal(QPoint(0, 0));
+    spots.insert(QStringLiteral("page"), QJsonArray{origin.x(), origin.y(), page->width(), page->height()});
+    const auto named = page->findChildren<QWidget *>();
+    for (QWidget *w : named) {
+        if (!w->objectName().startsWith(QLatin1String("tile-")) || !w->isVisible())
+            continue;
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        spots.insert(w->objectName(), QJsonArray{at.x(), at.y(), w->width(), w->height()});
+    }
+    return QJsonDocument(spots).toJson(QJsonDocument::Compact);
 }

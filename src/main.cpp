@@ -2,6 +2,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/desktop/window_manager.h"
 #include "platform/media/media_init.h"
+#include "platform/system/sound_messages.h"
 #include "repositories/util/util_repository.h"
 #include "shared/config/register_services.h"
 #include "shared/config/service_registry.h"
@@ -154,8 +155,10 @@ void captureHomeScreen(QWidget *window, const QString &path, bool quit, const QS
 int main(int argc, char **argv)
 {
     // The program keeps no log; TARVIK_LOG=1 lets messages through while developing.
-    if (qEnvironmentVariableIsEmpty("TARVIK_LOG"))
+    if (qEnvironmentVariableIsEmpty("TARVIK_LOG")) {
         qInstallMessageHandler(dropMessage);
+        SoundMessages::silence();
+    }
     if (!hasDisplay()) {
         failLine(QStringLiteral("no display is set (DISPLAY and WAYLAND_DISPLAY are empty). Start it from a desktop session."));
         return 2;

@@ -141,16 +141,43 @@ def choose(rng, weighted):
     return weighted[-1][0]
 
 
-def next_event(rng, page, dwell):
+# Where each home tile leads. A run aims at the tiles whose pages it has seen least, so that the
+# sections behind small icons (settings, notifications) are reached as often as the big tiles.
+TILE_PAGES = {"tile-live-tv": "ContentsScreen", "tile-movies": "ContentsScreen", "tile-series": "ContentsScreen",
+              "tile-catch-up": "ReplyScreen", "tile-favorites": "SearchScreen", "tile-search": "SearchScreen",
+              "tile-playlists": "PlaylistScreen", "tile-settings": "SettingScreen",
+              "tile-notifications": "NotiListWidget", "tile-account": "DialogPage"}
+
+
+def aim_at_tile(rng, spots, visits):
+    """A click on the middle of a home tile, the less visited its page the likelier; None when the
+    probe has not placed the tiles yet."""
+    tiles = [(name, 1.0 / (1 + visits[page])) for name, page in TILE_PAGES.items() if name in spots]
+    if not tiles:
+        return None
+    name = choose(rng, tiles)
+    x, y, w, h = spots[name]
+    return {"kind": "click", "x": x + w // 2, "y": y + h // 2, "button": 1, "double": False, "aim": name}
+
+
+def next_event(rng, page, dwell, spots=None, visits=None):
     """One event as a dict. Weights lean on Enter and the arrows to go deeper, and on Escape the
-    longer a page holds the run, so that every screen is reached and none traps it."""
+    longer a page holds the run, so that every screen is reached and none traps it; on the home
+    screen half the events aim at a section tile (`spots` from the probe, `visits` per page)."""
+    spots = spots or {}
     # On the home screen, Enter leads somewhere and Escape nowhere.
     home = page == "HomeScreen"
     escape_boost = 1 if home else 1 + min(dwell, 120) / 15.0
+    if home and rng.random() < 0.5:
+        aimed = aim_at_tile(rng, spots, visits if visits is not None else collections.Counter())
+        if aimed:
+            aimed["gap"] = rng.choice([200, 350])
+            return aimed
     kind = choose(rng, [("key", 58), ("type", 6), ("hold", 3), ("move", 8), ("click", 12), ("drag", 3),
                         ("wheel", 3), ("pin", 1)])
     gap = rng.choice([20, 40, 80, 120, 200, 350])
-    w, h = WINDOW
+    # Pointer events land inside the window wherever it was placed.
+    ox, oy, w, h = spots.get("page", (0, 0) + WINDOW)
     if kind == "key":
         keys = [(k, 30 / 4) for k in NAV_KEYS] + [(k, wt * (escape_boost if k == "Escape" else 1))
                                                   for k, wt in OTHER_KEYS]
@@ -166,14 +193,14 @@ def next_event(rng, page, dwell):
         return {"kind": "hold", "key": rng.choice(NAV_KEYS + ["Return", "Escape", "a", "space"]),
                 "ms": rng.randint(400, 1500), "gap": gap}
     if kind == "move":
-        return {"kind": "move", "x": rng.randrange(w), "y": rng.randrange(h), "gap": gap}
+        return {"kind": "move", "x": ox + rng.randrange(w), "y": oy + rng.randrange(h), "gap": gap}
     if kind == "click":
-        return {"kind": "click", "x": rng.randrange(w), "y": rng.randrange(h),
+        return {"kind": "click", "x": ox + rng.randrange(w), "y": oy + rng.randrange(h),
                 "button": choose(rng, [(1, 90), (3, 5), (2, 5)]), "double": rng.random() < 0.2, "gap": gap}
     if kind == "drag":
-        return {"kind": "drag", "x": rng.randrange(w), "y": rng.randrange(h), "x2": rng.randrange(w),
-                "y2": rng.randrange(h), "gap": gap}
-    return {"kind": "wheel", "x": rng.randrange(w), "y": rng.randrange(h),
+        return {"kind": "drag", "x": ox + rng.randrange(w), "y": oy + rng.randrange(h), "x2": ox + rng.randrange(w),
+                "y2": oy + rng.randrange(h), "gap": gap}
+    return {"kind": "wheel", "x": ox + rng.randrange(w), "y": oy + rng.randrange(h),
             "button": rng.choice([4, 5]), "count": rng.randint(1, 6), "gap": gap}
 
 
@@ -255,8 +282,8 @@ class StandIn:
         with open(self.config, "w", encoding="utf-8") as out:
             out.write(template.replace("@BASE_URL@", self.base))
 
-    def control(self, path, post=True):
-        request = urllib.request.Request(self.base + "_control/" + path, data=b"" if post else None)
+    def control(self, path, post=True, body=b""):
+        request = urllib.request.Request(self.base + "_control/" + path, data=body if post else None)
         try:
             with urllib.request.urlopen(request, timeout=30) as reply:
                 return json.loads(reply.read() or b"{}")
@@ -312,6 +339,8 @@ class Player:
         self.page = None
         self.pages = []
         self.states = []
+        self.spots = {}
+        self.symbolized = {}
 
     def read_probe(self):
         try:
@@ -331,6 +360,8 @@ class Player:
                 self.pages.append(self.page)
             elif word == "state":
                 self.states.append(json.loads(rest))
+            elif word == "spots":
+                self.spots = json.loads(rest)
 
     def errors(self):
         try:
@@ -420,7 +451,16 @@ def waits_on_display(frames):
     """Whether the stuck thread was composing the window, inside the software renderer or waiting
     for the X server: under Xvfb on a busy machine all of them are starved with the rest of it,
     and none is a stall of the program's own (its painting and its logic show other frames)."""
-    return any(mark in frame for frame in frames[2:] for mark in DISPLAY_FRAMES)
+    if any(mark in frame for frame in frames[2:] for mark in DISPLAY_FRAMES):
+        return True
+    # Stuck in code of no library: generated at run time, which in this program only the software
+    # renderer does (its shaders), and whose frames the stack walk cannot pass.
+    return len(frames) > 2 and re.match(r"\s*#2 \[0x[0-9a-f]+\]\s*$", frames[2]) is not None
+
+
+# Functions named by --allow-stall: a stall already known and being mended elsewhere, listed
+# rather than counted so that a long run can go on to find what else there is.
+ALLOWED_STALLS = []
 
 
 def check_errors(player, notes=None):
@@ -428,12 +468,20 @@ def check_errors(player, notes=None):
     for mark in SANITIZER_MARKS:
         if mark in text:
             raise Failure("sanitizer report:\n" + text[-20000:])
-    for first, frames in stall_reports(text):
+    for index, (first, frames) in enumerate(stall_reports(text)):
         if waits_on_display(frames):
             if notes is not None and (first, frames[2:3]) not in notes:
                 notes.append((first, frames[2:3]))
             continue
-        raise Failure("the UI thread stalled:\n" + symbolize("\n".join([first] + frames), player.binary))
+        if index not in player.symbolized:
+            player.symbolized[index] = symbolize("\n".join([first] + frames), player.binary)
+        stack = player.symbolized[index]
+        known = [name for name in ALLOWED_STALLS if name in stack]
+        if known:
+            if notes is not None and (first, ["  known: " + known[0]]) not in notes:
+                notes.append((first, ["  known: " + known[0]]))
+            continue
+        raise Failure("the UI thread stalled:\n" + stack)
 
 
 def memory_verdict(samples, floor_mib):
@@ -503,7 +551,10 @@ def run(args):
         if not player.wait_page({"HomeScreen"}, args.start_timeout):
             check_errors(player, notes)
             raise Failure("the player did not reach the home screen (page %s)" % player.page)
-        standin.control("rotate?seconds=%d" % args.fault_seconds)
+        if args.faults:  # one fixed fault set instead of the rotation
+            standin.control("faults", body="\n".join(args.faults).encode())
+        else:
+            standin.control("rotate?seconds=%d" % args.fault_seconds)
 
         start = time.time()
         end = start + args.minutes * 60
@@ -556,7 +607,23 @@ def run(args):
             if player.window and now - last_focus >= 1:
                 last_focus = now
                 x.focus_if_lost(player.window)
-            event = replay[report["events"]] if replay is not None else next_event(rng, player.page, dwell)
+            if replay is None:
+                visits = report["pages"] + collections.Counter(player.pages)
+                event = next_event(rng, player.page, dwell, player.spots, visits)
+            else:
+                event = replay[report["events"]]
+                # A scripted step that waits until the program shows a page.
+                if event["kind"] == "wait":
+                    report["events"] += 1
+                    if not player.wait_page({event["page"]}, event.get("timeout", 120)):
+                        check_errors(player, notes)
+                        raise Failure("waited in vain for %s (page %s)" % (event["page"], player.page))
+                    history.append(dict(event, page=player.page))
+                    continue
+                # An aimed click goes where its target is now (window placement, layout).
+                if event.get("aim") in player.spots:
+                    sx, sy, sw, sh = player.spots[event["aim"]]
+                    event = dict(event, x=sx + sw // 2, y=sy + sh // 2)
             event_log.write(json.dumps(event) + "\n")
             history.append(dict(event, page=player.page))
             perform(x, event)
@@ -597,6 +664,7 @@ def run(args):
         return report
     except Failure as failure:
         failure.history = list(history)
+        failure.pages = report["pages"] + collections.Counter(player.pages if player else [])
         failure.work = work
         failure.log_path = log_path
         raise
@@ -619,15 +687,23 @@ def main():
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(here)), help="source folder")
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--seed", type=int, default=int(time.time()))
-    parser.add_argument("--replay", help="send the events of a failed run's events.jsonl instead of random ones")
+    parser.add_argument("--replay", help="send the events of a failed run's events.jsonl (or a scenario's) instead "
+                        "of random ones")
+    parser.add_argument("--faults", action="append", help="a fault rule of the stand-in held for the whole run "
+                        "instead of the rotation (repeatable)")
     parser.add_argument("--fault-seconds", type=int, default=15, help="how long each fault set of the stand-in lasts")
     parser.add_argument("--stall-ms", type=int, default=500, help="UI-thread block that fails the run")
+    parser.add_argument("--allow-stall", action="append", default=[], metavar="FUNCTION",
+                        help="a stall whose stack holds FUNCTION is listed, not counted (one known and being mended)")
     parser.add_argument("--memory-floor-mib", type=int, default=256,
                         help="smallest growth counted as a leak, however quiet the mid-run spread")
     parser.add_argument("--start-timeout", type=int, default=240)
     parser.add_argument("--min-pages", type=int, default=0, help="fewest different pages a passing run reaches")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    ALLOWED_STALLS.extend(args.allow_stall)
+    # A stopped run (a test's time-out) still ends its X server, stand-in and player.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     print("monkey: seed %d, %.1f minutes" % (args.seed, args.minutes), flush=True)
     started = time.time()
     try:
@@ -635,6 +711,9 @@ def main():
     except Failure as failure:
         print("monkey: FAILED (seed %d): %s" % (args.seed, failure), flush=True)
         history = getattr(failure, "history", [])
+        pages = getattr(failure, "pages", None)
+        if pages:
+            print("monkey: pages visited before the failure: " + ", ".join("%s %d" % item for item in sorted(pages.items())))
         print("monkey: the last %d events, oldest first:" % len(history))
         for event in history:
             print("  " + json.dumps(event))
@@ -653,7 +732,7 @@ def main():
     print("monkey: not reached: " + (", ".join(n for n in SCREENS if not report["pages"][n]) or "none"))
     print("monkey: dialogs: " + (", ".join("%s %d" % (n, report["pages"][n]) for n in others) or "none"))
     print("monkey: memory: " + report.get("memory", "not measured"))
-    print("monkey: %d stalls waiting on the display (X server, software renderer), not counted%s"
+    print("monkey: %d stalls waiting on the display (X server, software renderer) or allowed, not counted%s"
           % (len(report["display_stalls"]), "".join("\n  %s at%s" % (first, "".join(frames))
                                                     for first, frames in report["display_stalls"])))
     print("monkey: kept after a hard stop and restart: %d values (%s)" % (len(report["kept"]), ", ".join(report["kept"])))

@@ -6,7 +6,8 @@
 // "mailto" and chat links. Callers decide which addresses may be opened.
 namespace UrlOpener {
 
-// True when the system accepted the address.
+// True when the system accepted the address, or (where starting the handler takes a while)
+// when it was handed on to be opened in the background.
 bool open(const QUrl &url);
 
 } // namespace UrlOpener

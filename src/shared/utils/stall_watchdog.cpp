@@ -8,10 +8,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #ifdef __linux__
 #include <csignal>
+#include <dirent.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -22,6 +24,10 @@ namespace {
 
 constexpr int kBeatMs = 50;
 constexpr int kCheckMs = 25;
+// How long the loop must stand still before the other threads' waits are noted.
+constexpr qint64 kHelperBaselineNs = 100'000'000;
+// How long past the threshold a stall that has not ended is judged as it stands.
+constexpr int kGiveUpMs = 5000;
 
 qint64 nowNs()
 {
@@ -74,6 +80,24 @@ qint64 runQueueWaitNs(pid_t tid)
     std::fclose(file);
     return read == 2 ? qint64(waiting) : -1;
 }
+
+// Run-queue waits of this process's threads but `skip` and `self`.
+std::map<pid_t, qint64> otherThreadWaits(pid_t skip, pid_t self)
+{
+    std::map<pid_t, qint64> waits;
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir)
+        return waits;
+    while (const dirent *entry = readdir(dir)) {
+        const pid_t tid = pid_t(std::atoi(entry->d_name));
+        if (tid <= 0 || tid == skip || tid == self)
+            continue;
+        if (const qint64 waited = runQueueWaitNs(tid); waited >= 0)
+            waits[tid] = waited;
+    }
+    closedir(dir);
+    return waits;
+}
 #endif
 
 } // namespace
@@ -114,38 +138,82 @@ struct StallWatchdog::Shared {
 #endif
     }
 
+    // The longest any other thread of the process waited for a processor since `before`.
+    qint64 longestOtherWaitNs(const std::map<pid_t, qint64> &before) const
+    {
+        qint64 longest = 0;
+#ifdef __linux__
+        for (const auto &[tid, waited] : otherThreadWaits(watchedTid, pid_t(syscall(SYS_gettid)))) {
+            const auto it = before.find(tid);
+            // A thread started since then waited within the still time.
+            longest = std::max(longest, waited - (it == before.end() ? 0 : it->second));
+        }
+#else
+        Q_UNUSED(before);
+#endif
+        return longest;
+    }
+
     void run()
     {
         quint64 seenBeats = beats.load();
         qint64 beatAt = nowNs();
         qint64 waitAtBeat = waitedNs();
         bool reported = false;
+        // A stuck UI thread often waits for a thread of its own (image scaling, the media engine);
+        // on a busy machine that thread waits for a processor, which is the machine, not a block.
+        // A thread's waits are added up only once it runs again, so a stall is judged when the
+        // loop turns again (its stack is taken while it lasts), or after kGiveUpMs more.
+        std::map<pid_t, qint64> othersAtStill;
+        bool othersNoted = false;
+        bool pending = false;
+        QString pendingStack;
         std::unique_lock lock(mutex);
+        auto judge = [&](qint64 wallNs) {
+            const qint64 waited = waitAtBeat >= 0 ? std::max<qint64>(0, waitedNs() - waitAtBeat) : 0;
+            const qint64 others = othersNoted ? std::min(wallNs - waited, longestOtherWaitNs(othersAtStill)) : 0;
+            // The beat itself is due only every kBeatMs.
+            Stall stall;
+            stall.blockedMs = (wallNs - waited - others) / 1'000'000 - kBeatMs;
+            stall.wallMs = wallNs / 1'000'000;
+            stall.stack = pendingStack;
+            pending = false;
+            reported = true;
+            if (stall.blockedMs > thresholdMs && report) {
+                lock.unlock();
+                report(stall);
+                lock.lock();
+            }
+        };
         while (!wake.wait_for(lock, std::chrono::milliseconds(kCheckMs), [this] { return stop; })) {
             const quint64 current = beats.load();
+            const qint64 wallNs = nowNs() - beatAt;
             if (current != seenBeats) {
+                if (pending)
+                    judge(wallNs);
                 seenBeats = current;
                 beatAt = nowNs();
                 waitAtBeat = waitedNs();
                 reported = false;
+                othersNoted = false;
                 continue;
             }
-            if (reported)
+            if (pending && wallNs > qint64(thresholdMs + kGiveUpMs) * 1'000'000)
+                judge(wallNs);
+            if (reported || pending)
                 continue;
-            const qint64 wallNs = nowNs() - beatAt;
+            if (!othersNoted && wallNs > kHelperBaselineNs) {
+#ifdef __linux__
+                othersAtStill = otherThreadWaits(watchedTid, pid_t(syscall(SYS_gettid)));
+#endif
+                othersNoted = true;
+            }
             const qint64 waited = waitAtBeat >= 0 ? std::max<qint64>(0, waitedNs() - waitAtBeat) : 0;
-            // The beat itself is due only every kBeatMs.
-            const qint64 blockedMs = (wallNs - waited) / 1'000'000 - kBeatMs;
-            if (blockedMs <= thresholdMs)
+            if ((wallNs - waited) / 1'000'000 - kBeatMs <= thresholdMs)
                 continue;
-            reported = true;
-            Stall stall;
-            stall.blockedMs = blockedMs;
-            stall.wallMs = wallNs / 1'000'000;
+            pending = true;
             lock.unlock();
-            stall.stack = stackOfWatched();
-            if (report)
-                report(stall);
+            pendingStack = stackOfWatched();
             lock.lock();
         }
     }

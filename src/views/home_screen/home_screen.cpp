@@ -276,8 +276,13 @@ void HomeScreen::buildUi()
     column->addLayout(bottom);
     m_bottomBand = bottom;
 
+    // Names for scripted runs that aim at a section (tests/monkey).
+    const char *const tileNames[TileCount] = {"live-tv",  "movies",        "series",     "catch-up", "favorites",
+                                              "playlists", "search",       "account",    "settings", "notifications",
+                                              "local-file", "reload",      "exit"};
     for (int i = 0; i < TileCount; ++i) {
         QWidget *w = m_tiles[i];
+        w->setObjectName(QStringLiteral("tile-") + QLatin1String(tileNames[i]));
         const auto hover = [this, i](bool inside) {
             m_focusFromPointer = true;
             moveFocus(inside ? i : -1);

@@ -5,10 +5,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -77,3 +87,71 @@ TEST(StallWatchdog, StaysQuietWhileTheLoopKeepsTurning)
     }
     EXPECT_EQ(reports.count(), 0u);
 }
+
+#ifdef __linux__
+// The UI thread waits for a thread of its own (a worker scaling an image, the media engine) that a
+// busy machine keeps from running: that wait is the machine's, and nothing is reported.
+TEST(StallWatchdog, StaysQuietWhileTheThreadItWaitsForIsStarved)
+{
+    // One processor for the whole test: three busy threads and a helper of the lowest priority.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    Reports reports;
+    qint64 helperWallMs = 0;
+    {
+        StallWatchdog watchdog(400, reports.collector());
+        spin(200);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 3; ++i)
+            busy.emplace_back([&stop] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        // The helper stays, as a pool's worker or the media engine's thread does.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        bool leave = false;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread helper([&] {
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+            // 20 ms of its own processor time, which it gets only now and then.
+            timespec cpu{};
+            do {
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            } while (cpu.tv_sec == 0 && cpu.tv_nsec < 20'000'000);
+            std::unique_lock lock(mutex);
+            done = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return leave; });
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done; }); // the UI thread waits for it
+        }
+        helperWallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                           .count();
+        stop = true;
+        for (std::thread &t : busy)
+            t.join();
+        spin(500);
+        {
+            std::lock_guard lock(mutex);
+            leave = true;
+        }
+        changed.notify_all();
+        helper.join();
+    }
+    sched_setaffinity(0, sizeof saved, &saved);
+    // The loop stood still far longer than the threshold, all of it waiting for the starved helper.
+    ASSERT_GT(helperWallMs, 800);
+    EXPECT_EQ(reports.count(), 0u) << "blocked " << reports.stalls.front().blockedMs << " ms of "
+                                   << reports.stalls.front().wallMs << " ms, helper " << helperWallMs << " ms:\n"
+                                   << qPrintable(reports.stalls.front().stack);
+}
+#endif
