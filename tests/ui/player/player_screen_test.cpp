@@ -124,6 +124,7 @@ protected:
 
     // The bar's buttons in Tab order for a movie: audio, subtitles, previous, rewind, play/pause,
     // forward, next, loop, settings, ... Tab from none focused reaches the first.
+    static constexpr int kSubtitlesButton = 1;
     static constexpr int kNextButton = 6;
     static constexpr int kSettingsButton = 8;
 
@@ -406,25 +407,38 @@ TEST_F(PlayerScreenTest, SubtitlesOffThenTheNextTitleThenAutoShowsThemAgain)
     const QString subtitle = QStringLiteral("Hello subtitle");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == subtitle; }, kTimeoutMs));
 
-    const auto choose = [&](int row) {
-        bar->openSubtitleDialog();
-        auto *chooser = env->nav->top()->findChild<SetSubtitleWidget *>();
-        ASSERT_NE(chooser, nullptr);
-        chooser->select(row); // AUTO, OFF, ENG, GER
-        chooser->confirm();
+    // Through the keyboard: `move` reaches the bar's subtitles button, then the row and OK in the
+    // dialog (rows AUTO, OFF, ENG, GER, then OK).
+    const auto choose = [&](int row, Qt::Key move, int moves) {
+        ASSERT_TRUE(waitBarFocused(screen));
+        press(move, moves);
+        press(Qt::Key_Return);
+        SetSubtitleWidget *chooser = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            chooser = env->nav->top()->findChild<SetSubtitleWidget *>();
+            QWidget *focus = QApplication::focusWidget();
+            return chooser && focus && (focus == chooser || chooser->isAncestorOf(focus));
+        }, kTimeoutMs));
+        press(Qt::Key_Up, 5);
+        press(Qt::Key_Down, row);
+        press(Qt::Key_Return);
+        press(Qt::Key_Down, 4 - row);
+        press(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return env->nav->top() == screen; }, kTimeoutMs));
     };
-    choose(1);
+    choose(1, Qt::Key_Tab, kSubtitlesButton + 1); // from no button
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText().isEmpty(); }, kTimeoutMs));
 
-    bar->skip(true);
+    ASSERT_TRUE(waitBarFocused(screen));
+    press(Qt::Key_Tab, kNextButton + 1);
+    press(Qt::Key_Return);
     ASSERT_EQ(screen->content().filePath, path("tracks/sequel.mp4"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine()->currentUrl() == path("tracks/sequel.mp4"); },
                                 kTimeoutMs));
     ASSERT_TRUE(waitPlaying(screen));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == subtitle; }, kTimeoutMs));
 
-    choose(0);
+    choose(0, Qt::Key_Backtab, kNextButton - kSubtitlesButton); // from the next button
     EXPECT_EQ(screen->engine()->currentSubtitleTrack(), QStringLiteral("auto"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine()->subtitleText() == subtitle; }, kTimeoutMs));
     screen->goBack();
