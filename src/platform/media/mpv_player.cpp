@@ -754,15 +754,15 @@ void MpvPlayer::startsFresh()
 {
     // The engine keeps these across loadfile: a pause by the user, the pause keep-open makes at
     // the end, and a track chosen for the previous stream. Every open plays on the engine's own
-    // track choice; a host that wants it paused says so after opening.
-    // Calls that wait run ahead of queued ones: a pause asked for just before must land first.
-    mpv_wait_async_requests(m_mpv);
-    mpv_set_property_string(m_mpv, "pause", "no");
+    // track choice; a host that wants it paused says so after opening. Queued, not waited for:
+    // queued requests keep their order, so a pause asked for just before still lands first, and
+    // a call that waits would hold this thread while the engine waits for a frame to be drawn here.
+    setFlag("pause", false);
     m_paused = false;
     if (m_audioTrack != QLatin1String("auto"))
-        mpv_set_property_string(m_mpv, "aid", "auto");
+        setProperty("aid", QStringLiteral("auto"));
     if (m_subtitleTrack != QLatin1String("auto"))
-        mpv_set_property_string(m_mpv, "sid", "auto");
+        setProperty("sid", QStringLiteral("auto"));
     m_audioTrack = QStringLiteral("auto");
     m_subtitleTrack = QStringLiteral("auto");
 }
