@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -257,19 +256,11 @@ void PlayerButton::mouseReleaseEvent(QMouseEvent *event)
 
 // ---------------------------------------------------------------- PlayerSeekBar
 
-namespace {
-constexpr int seekBarRedrawMs = 250;
-}
-
 PlayerSeekBar::PlayerSeekBar(const PlayerControlsTheme &theme, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_hoverAnimation(new QVariantAnimation(this))
-    , m_redraw(new QTimer(this))
 {
-    m_redraw->setSingleShot(true);
-    m_redraw->setInterval(seekBarRedrawMs);
-    QObject::connect(m_redraw, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(int(std::ceil(std::max(theme.thumbHoverSize, theme.seekBarHoverHeight))) + 6);
@@ -285,18 +276,32 @@ void PlayerSeekBar::setTimes(double position, double duration, double buffered)
 {
     if (position == m_position && duration == m_duration && buffered == m_buffered)
         return;
-    // A seek or new media shows at once; playing on moves the bar by a pixel or so per frame, and
-    // each redraw over the video composes the whole control layer again.
+    // Over the video, any redraw of a child composes the whole control layer again. A seek or new
+    // media shows at once; playing on redraws only when the whole second turns, together with the
+    // time labels (one composition a second instead of one per change), and only if a drawn edge
+    // moved by a pixel. Paused, the growing read-ahead still shows.
     const bool jump = duration != m_duration || std::abs(position - m_position) > 1.0;
+    const bool secondTurned = std::floor(position) != std::floor(m_position);
+    const bool playing = position != m_position;
     m_position = position;
     m_duration = duration;
     m_buffered = buffered;
-    if (jump) {
-        m_redraw->stop();
+    const QPoint edges = drawnEdges();
+    if (edges == m_drawnEdges && !jump)
+        return;
+    if (jump || secondTurned || !playing) {
+        m_drawnEdges = edges;
         update();
-    } else if (!m_redraw->isActive()) {
-        m_redraw->start();
     }
+}
+
+QPoint PlayerSeekBar::drawnEdges() const
+{
+    const double width = trackRect().width();
+    const auto pixel = [&](double seconds) {
+        return m_duration > 0 ? int(std::lround(width * std::clamp(seconds / m_duration, 0.0, 1.0))) : 0;
+    };
+    return QPoint(pixel(m_position), pixel(m_position + m_buffered));
 }
 
 QRectF PlayerSeekBar::trackRect() const

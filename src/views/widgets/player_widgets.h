@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class QTimer;
 class QVariantAnimation;
 
 // The small painted parts of the player's control bar. None of them takes the keyboard focus:
@@ -76,6 +75,7 @@ protected:
 private:
     double secondsAt(int x) const;
     QRectF trackRect() const;
+    QPoint drawnEdges() const; // the played and the read-ahead edge, in pixels
 
     PlayerControlsTheme m_theme;
     QVariantAnimation *m_hoverAnimation;
@@ -86,8 +86,7 @@ private:
     bool m_dragging = false;
     double m_dragSeconds = 0.0;
     std::function<void(double)> m_onSeek;
-    // Steady playback redraws the bar a few times a second, not with every video frame.
-    QTimer *m_redraw;
+    QPoint m_drawnEdges{-1, -1};
 };
 
 // A vertical slider showing the volume as a share of the maximum; dragging sets it.
