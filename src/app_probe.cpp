@@ -92,6 +92,7 @@ QByteArray AppProbe::userState()
     }
     const QJsonObject state{{QStringLiteral("core"), core},
                             {QStringLiteral("dataOpen"), storage.isDataOpen()},
+                            {QStringLiteral("dataBox"), storage.dataBoxName()},
                             {QStringLiteral("data"), data}};
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }

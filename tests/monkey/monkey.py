@@ -511,8 +511,7 @@ def compare_states(before, after):
     checked = []
     missing = []
     sections = ["core"]
-    if before.get("dataOpen") and after.get("dataOpen") and \
-            before["core"].get("recent-playlist-id") == after["core"].get("recent-playlist-id"):
+    if before.get("dataOpen") and after.get("dataOpen") and before.get("dataBox") == after.get("dataBox"):
         sections.append("data")
     for section in sections:
         for key, value in before.get(section, {}).items():
@@ -648,10 +647,13 @@ def run(args):
         player.stop(signal.SIGKILL)
         index += 1
         player = Player(args.build, work, display, standin.config, args.stall_ms, index)
+        # A cache wipe during the run empties the core box, the last playlist's id with it: the
+        # program then activates a playlist of its own choice, so any opened data will do.
+        wiped = not before["core"].get("recent-playlist-id")
         after = player.request_state(
             args.start_timeout,
-            lambda state: state["core"].get("recent-playlist-id") == before["core"].get("recent-playlist-id")
-            and state.get("dataOpen") == before.get("dataOpen"))
+            lambda state: state.get("dataOpen") == before.get("dataOpen")
+            and (wiped or state.get("dataBox") == before.get("dataBox")))
         check_errors(player, notes)
         if after is None:
             raise Failure("after the restart the player never opened the same playlist's data")

@@ -186,6 +186,11 @@ bool StorageRepository::isCoreOpen() const
     return m_coreHive && m_coreHive->isOpen();
 }
 
+QString StorageRepository::dataBoxName() const
+{
+    return isDataOpen() ? m_dataHive->name() : QString();
+}
+
 bool StorageRepository::isDataOpen() const
 {
     return m_dataHive && m_dataHive->isOpen();

@@ -101,6 +101,8 @@ public:
 
     bool isCoreOpen() const;
     bool isDataOpen() const;
+    // The open data box's name ("qev-" + playlist id); empty when none is open.
+    QString dataBoxName() const;
     // Why the last initCoreStorage or initDataStroage left its box unopened; empty after success.
     QString lastOpenError() const { return m_lastOpenError; }
 
