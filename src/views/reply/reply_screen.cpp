@@ -249,10 +249,95 @@ QVariant ReplyListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+// ---------------------------------------------------------------- ReplyGridPage
+
+ReplyGridPage::ReplyGridPage(QWidget *parent)
+    : Page(parent)
+{
+}
+
+void ReplyGridPage::buildGrid(QWidget *body, int columns, int rowHeight, bool channelTiles)
+{
+    m_stack = new QStackedLayout(body);
+    m_loading = new QWidget(body);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new LoadingWidget(AppStyle::spinnerSize, m_loading), 0, Qt::AlignCenter);
+    m_grid = new ReplyGridView(columns, rowHeight, body);
+    m_model = new ReplyListModel(m_grid);
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new ReplyItemDelegate(channelTiles, m_grid));
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_grid);
+    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        m_focusedIndex = index.row();
+        m_model->setFocused(m_focusedIndex);
+        openFocused();
+    });
+}
+
+QCoro::Task<void> ReplyGridPage::openGated(ParentalGate::Opening opening, std::function<Page *()> make)
+{
+    if (!m_navigationAllowed)
+        co_return;
+    Navigator *nav = navigator() ? navigator() : Navigator::main();
+    if (!nav)
+        co_return;
+    m_navigationAllowed = false;
+    QPointer<ReplyGridPage> self(this);
+    QPointer<Navigator> navGuard(nav);
+    QCoro::Task<bool> asked = ParentalGate::pass(std::move(opening));
+    const bool ok = co_await asked;
+    if (!self || !navGuard)
+        co_return;
+    if (!ok) {
+        self->m_navigationAllowed = true;
+        co_return;
+    }
+    QCoro::Task<void> shown = nav->push(make());
+    co_await shown;
+    if (self)
+        self->m_navigationAllowed = true;
+}
+
+void ReplyGridPage::keyPressEvent(QKeyEvent *event)
+{
+    const KeyAction action = keyActionForLayout(event, this);
+    if (action == KeyAction::Other || action == KeyAction::Tab) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    if (action == KeyAction::Back) {
+        close();
+        return;
+    }
+    if (action == KeyAction::Enter) {
+        openFocused();
+        return;
+    }
+    const int count = itemCount();
+    m_focusedIndex = gridMoveFor(action, m_focusedIndex, m_grid->columns(), count);
+    m_model->setFocused(m_focusedIndex);
+    if (m_focusedIndex >= 0 && m_focusedIndex < count)
+        m_grid->scrollTo(m_model->index(m_focusedIndex, 0));
+    // The arrows leave the search field for the grid.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this)
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool ReplyGridPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (searchFieldKey(watched, event, this))
+        return true;
+    return Page::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------- ReplyScreen
 
 ReplyScreen::ReplyScreen(QWidget *parent)
-    : Page(parent)
+    : ReplyGridPage(parent)
 {
     const QStringList hidden = locator<StorageRepository>().getLockedCategories(ContentsType::channel);
     for (const QString &id : hidden) {
@@ -270,16 +355,7 @@ ReplyScreen::ReplyScreen(QWidget *parent)
     column->addLayout(header);
 
     auto *body = new QWidget(content);
-    m_stack = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new LoadingWidget(AppStyle::spinnerSize, m_loading), 0, Qt::AlignCenter);
-    m_grid = new ReplyGridView(2, 72, body);
-    m_model = new ReplyListModel(m_grid);
-    m_grid->setModel(m_model);
-    m_grid->setItemDelegate(new ReplyItemDelegate(false, m_grid));
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_grid);
+    buildGrid(body, 2, 72, false);
     column->addWidget(body, 1);
     body->setContentsMargins(20, 0, 20, 0);
 
@@ -287,11 +363,6 @@ ReplyScreen::ReplyScreen(QWidget *parent)
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new BackgroundWidget(content, true, this));
 
-    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        m_focusedIndex = index.row();
-        m_model->setFocused(m_focusedIndex);
-        openFocused();
-    });
     connect(&locator<ContentBloc>(), &BlocBase::changed, this, [this] { redraw(); });
     setFocus(Qt::OtherFocusReason);
     redraw();
@@ -316,32 +387,12 @@ void ReplyScreen::openFocused()
 {
     if (m_focusedIndex < 0 || m_focusedIndex >= m_categories.size())
         return;
-    openCategory(m_categories[m_focusedIndex]);
-}
-
-QCoro::Task<void> ReplyScreen::openCategory(CategoryModelPtr category)
-{
-    if (!m_navigationAllowed)
-        co_return;
-    Navigator *nav = navigator() ? navigator() : Navigator::main();
-    if (!nav)
-        co_return;
-    m_navigationAllowed = false;
-    QPointer<ReplyScreen> self(this);
-    QPointer<Navigator> navGuard(nav);
-    QCoro::Task<bool> asked = ParentalGate::pass({category->title, {}, {}});
-    const bool ok = co_await asked;
-    if (!self || !navGuard)
-        co_return;
-    if (!ok) {
-        self->m_navigationAllowed = true;
-        co_return;
-    }
-    const ChannelModelList channels = ReplyRules::archivedChannels(locator<ContentBloc>().state().channels, category->id);
-    QCoro::Task<void> shown = nav->push(new ReplyChannelScreen(category, channels));
-    co_await shown;
-    if (self)
-        self->m_navigationAllowed = true;
+    const CategoryModelPtr category = m_categories[m_focusedIndex];
+    openGated({category->title, {}, {}}, [category] {
+        const ChannelModelList channels =
+            ReplyRules::archivedChannels(locator<ContentBloc>().state().channels, category->id);
+        return new ReplyChannelScreen(category, channels);
+    });
 }
 
 void ReplyScreen::close()
@@ -350,45 +401,10 @@ void ReplyScreen::close()
     closePage();
 }
 
-void ReplyScreen::keyPressEvent(QKeyEvent *event)
-{
-    const KeyAction action = keyActionForLayout(event, this);
-    if (action == KeyAction::Other || action == KeyAction::Tab) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (event->isAutoRepeat())
-        return;
-    const int count = int(m_categories.size());
-    if (action == KeyAction::Back) {
-        close();
-        return;
-    }
-    if (action == KeyAction::Enter) {
-        openFocused();
-        return;
-    }
-    m_focusedIndex = gridMoveFor(action, m_focusedIndex, m_grid->columns(), count);
-    m_model->setFocused(m_focusedIndex);
-    if (m_focusedIndex >= 0 && m_focusedIndex < count)
-        m_grid->scrollTo(m_model->index(m_focusedIndex, 0));
-    // The arrows leave the search field for the grid.
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this)
-        setFocus(Qt::OtherFocusReason);
-}
-
-bool ReplyScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (searchFieldKey(watched, event, this))
-        return true;
-    return Page::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------- ReplyChannelScreen
 
 ReplyChannelScreen::ReplyChannelScreen(CategoryModelPtr category, ChannelModelList channels, QWidget *parent)
-    : Page(parent)
+    : ReplyGridPage(parent)
     , m_category(std::move(category))
     , m_channels(std::move(channels))
 {
@@ -408,27 +424,13 @@ ReplyChannelScreen::ReplyChannelScreen(CategoryModelPtr category, ChannelModelLi
     column->addLayout(header);
 
     auto *body = new QWidget(content);
-    m_stack = new QStackedLayout(body);
-    m_loading = new QWidget(body);
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new LoadingWidget(AppStyle::spinnerSize, m_loading), 0, Qt::AlignCenter);
-    m_grid = new ReplyGridView(3, 96, body);
-    m_model = new ReplyListModel(m_grid);
-    m_grid->setModel(m_model);
-    m_grid->setItemDelegate(new ReplyItemDelegate(true, m_grid));
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_grid);
+    buildGrid(body, 3, 96, true);
     column->addWidget(body, 1);
 
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new BackgroundWidget(content, true, this));
 
-    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        m_focusedIndex = index.row();
-        m_model->setFocused(m_focusedIndex);
-        openFocused();
-    });
     connect(&locator<ContentBloc>(), &BlocBase::changed, this, [this] { redraw(); });
     setFocus(Qt::OtherFocusReason);
     redraw();
@@ -451,71 +453,15 @@ void ReplyChannelScreen::openFocused()
 {
     if (m_focusedIndex < 0 || m_focusedIndex >= m_shown.size())
         return;
-    openChannel(m_shown[m_focusedIndex]);
-}
-
-QCoro::Task<void> ReplyChannelScreen::openChannel(ChannelModelPtr channel)
-{
-    if (!m_navigationAllowed)
-        co_return;
-    Navigator *nav = navigator() ? navigator() : Navigator::main();
-    if (!nav)
-        co_return;
-    m_navigationAllowed = false;
-    QPointer<ReplyChannelScreen> self(this);
-    QPointer<Navigator> navGuard(nav);
+    const ChannelModelPtr channel = m_shown[m_focusedIndex];
     // The category was unlocked to get here; a channel with an adult name in another asks.
     const QString categoryTitle = m_category ? m_category->title : QString();
-    QCoro::Task<bool> asked = ParentalGate::pass({categoryTitle, channel->title.toString(), categoryTitle});
-    const bool ok = co_await asked;
-    if (!self || !navGuard)
-        co_return;
-    if (!ok) {
-        self->m_navigationAllowed = true;
-        co_return;
-    }
-    QCoro::Task<void> shown = nav->push(new CatchUpScreen(channel));
-    co_await shown;
-    if (self)
-        self->m_navigationAllowed = true;
+    openGated({categoryTitle, channel->title.toString(), categoryTitle},
+              [channel] { return new CatchUpScreen(channel); });
 }
 
 void ReplyChannelScreen::close()
 {
     locator<ContentBloc>().clearSearch(false);
     closePage();
-}
-
-void ReplyChannelScreen::keyPressEvent(QKeyEvent *event)
-{
-    const KeyAction action = keyActionForLayout(event, this);
-    if (action == KeyAction::Other || action == KeyAction::Tab) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (event->isAutoRepeat())
-        return;
-    const int count = int(m_shown.size());
-    if (action == KeyAction::Back) {
-        close();
-        return;
-    }
-    if (action == KeyAction::Enter) {
-        openFocused();
-        return;
-    }
-    m_focusedIndex = gridMoveFor(action, m_focusedIndex, m_grid->columns(), count);
-    m_model->setFocused(m_focusedIndex);
-    if (m_focusedIndex >= 0 && m_focusedIndex < count)
-        m_grid->scrollTo(m_model->index(m_focusedIndex, 0));
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this)
-        setFocus(Qt::OtherFocusReason);
-}
-
-bool ReplyChannelScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (searchFieldKey(watched, event, this))
-        return true;
-    return Page::eventFilter(watched, event);
 }

@@ -2,12 +2,15 @@
 
 #include "models/category_model.h"
 #include "models/channel_model.h"
+#include "repositories/util/parental_gate.h"
 #include "shared/widgets/page.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QListView>
 #include <QSet>
+
+#include <functional>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,31 +54,29 @@ private:
     int m_focused = -1;
 };
 
-// Catch-up from home: the live categories that have archived channels, two columns, with a
-// search field on their names. Choosing one opens its archived channels.
-class ReplyScreen : public Page
+// What the two catch-up grids share: a loading view or the grid, the focused cell moved by the
+// arrows, Enter or a click opening it (one page at a time, behind the PIN gate), Escape closing,
+// and the arrows leaving the search field.
+class ReplyGridPage : public Page
 {
     Q_OBJECT
 public:
-    explicit ReplyScreen(QWidget *parent = nullptr);
-
-    const CategoryModelList &categories() const { return m_categories; }
     int focusedIndex() const { return m_focusedIndex; }
     bool navigationAllowed() const { return m_navigationAllowed; }
     QListView *grid() const { return m_grid; }
-    void openFocused();
-    void close();
+    virtual void openFocused() = 0;
+    virtual void close() = 0;
 
 protected:
+    explicit ReplyGridPage(QWidget *parent);
+    // The loading view and the grid, stacked in body.
+    void buildGrid(QWidget *body, int columns, int rowHeight, bool channelTiles);
+    virtual int itemCount() const = 0;
+    // Pushes the page made by `make` once the PIN gate lets `opening` through.
+    QCoro::Task<void> openGated(ParentalGate::Opening opening, std::function<Page *()> make);
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
-    void redraw();
-    QCoro::Task<void> openCategory(CategoryModelPtr category);
-
-    CategoryModelList m_categories;
-    QSet<QString> m_hiddenCategoryIds;
     int m_focusedIndex = -1;
     bool m_navigationAllowed = true;
     QStackedLayout *m_stack = nullptr;
@@ -84,36 +85,47 @@ private:
     ReplyListModel *m_model = nullptr;
 };
 
+// Catch-up from home: the live categories that have archived channels, two columns, with a
+// search field on their names. Choosing one opens its archived channels.
+class ReplyScreen : public ReplyGridPage
+{
+    Q_OBJECT
+public:
+    explicit ReplyScreen(QWidget *parent = nullptr);
+
+    const CategoryModelList &categories() const { return m_categories; }
+    void openFocused() override;
+    void close() override;
+
+protected:
+    int itemCount() const override { return int(m_categories.size()); }
+
+private:
+    void redraw();
+
+    CategoryModelList m_categories;
+    QSet<QString> m_hiddenCategoryIds;
+};
+
 // The archived channels of one category, three columns, searchable; choosing one opens its
 // catch-up page.
-class ReplyChannelScreen : public Page
+class ReplyChannelScreen : public ReplyGridPage
 {
     Q_OBJECT
 public:
     ReplyChannelScreen(CategoryModelPtr category, ChannelModelList channels, QWidget *parent = nullptr);
 
     const ChannelModelList &channels() const { return m_shown; }
-    int focusedIndex() const { return m_focusedIndex; }
-    bool navigationAllowed() const { return m_navigationAllowed; }
-    QListView *grid() const { return m_grid; }
-    void openFocused();
-    void close();
+    void openFocused() override;
+    void close() override;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    int itemCount() const override { return int(m_shown.size()); }
 
 private:
     void redraw();
-    QCoro::Task<void> openChannel(ChannelModelPtr channel);
 
     CategoryModelPtr m_category;
     ChannelModelList m_channels;
     ChannelModelList m_shown;
-    int m_focusedIndex = -1;
-    bool m_navigationAllowed = true;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    ReplyGridView *m_grid = nullptr;
-    ReplyListModel *m_model = nullptr;
 };
