@@ -647,13 +647,12 @@ def run(args):
         player.stop(signal.SIGKILL)
         index += 1
         player = Player(args.build, work, display, standin.config, args.stall_ms, index)
-        # A cache wipe during the run empties the core box, the last playlist's id with it: the
-        # program then activates a playlist of its own choice, so any opened data will do.
-        wiped = not before["core"].get("recent-playlist-id")
+        # Waits for the restarted program to open a playlist's data if the first one had one open
+        # (the first may also have been stopped on its splash or its no-connection page). Which
+        # one it opens is checked through the core box's last playlist; a cache wipe during the
+        # run empties that, and the program then chooses anew.
         after = player.request_state(
-            args.start_timeout,
-            lambda state: state.get("dataOpen") == before.get("dataOpen")
-            and (wiped or state.get("dataBox") == before.get("dataBox")))
+            args.start_timeout, lambda state: state.get("dataOpen") or not before.get("dataOpen"))
         check_errors(player, notes)
         if after is None:
             raise Failure("after the restart the player never opened the same playlist's data")
