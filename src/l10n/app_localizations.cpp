@@ -79,13 +79,14 @@ std::unique_ptr<AppLocalizations> createTable(const QString &code)
 const AppLocalizations *tableFor(const QString &code)
 {
     static std::mutex mutex;
-    static QHash<QString, const AppLocalizations *> tables;
+    // Never destroyed either: a table must outlive every static that still holds a text of it.
+    static auto *tables = new QHash<QString, const AppLocalizations *>();
     std::lock_guard lock(mutex);
-    if (const auto *table = tables.value(code))
+    if (const auto *table = tables->value(code))
         return table;
     const AppLocalizations *table = createTable(code).release();
     if (table)
-        tables.insert(code, table);
+        tables->insert(code, table);
     return table;
 }
 

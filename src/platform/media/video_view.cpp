@@ -87,6 +87,7 @@ VideoView::VideoView(QWidget *parent)
 
 VideoView::~VideoView()
 {
+    disconnect(m_contextGoes);
     releaseRenderContext();
     if (MpvPlayer *engine = m_engine.data())
         engine->unbindView(this);
@@ -246,7 +247,8 @@ void VideoView::initializeGL()
     m_glReady = true;
     // Qt may throw the GL context away (reparenting to another window); the engine's render
     // context has to go with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    disconnect(m_contextGoes);
+    m_contextGoes = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         releaseRenderContext();
         m_glReady = false;
     }, Qt::DirectConnection);

@@ -98,6 +98,8 @@ private:
     std::atomic<bool> m_updateQueued{false};
     bool m_framePending = false;
     bool m_glReady = false;
+    // Cut in the destructor: the base class frees the GL context after this class is gone.
+    QMetaObject::Connection m_contextGoes;
     bool m_restoreMaximized = false;
     bool m_wasFullScreen = false;
     quint64 m_frames = 0;

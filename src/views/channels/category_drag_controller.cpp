@@ -13,6 +13,7 @@ CategoryDragController::CategoryDragController(QAbstractItemView *view, Category
                                                DropHandler onDrop)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_model(model)
     , m_host(host)
     , m_onDrop(std::move(onDrop))
@@ -20,7 +21,7 @@ CategoryDragController::CategoryDragController(QAbstractItemView *view, Category
     m_pressTimer.setSingleShot(true);
     m_pressTimer.setInterval(pressMs);
     connect(&m_pressTimer, &QTimer::timeout, this, [this] { start(); });
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 CategoryDragController::~CategoryDragController()
@@ -38,7 +39,7 @@ void CategoryDragController::cancel()
 
 bool CategoryDragController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

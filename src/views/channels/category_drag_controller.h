@@ -40,6 +40,9 @@ private:
     void finish(bool drop, const QPoint &viewportPos);
 
     QAbstractItemView *m_view;
+    // Compared against without asking the view: the viewport goes while the view is being
+    // destroyed, before this child of the view does, and still sends its events here.
+    QWidget *m_viewport;
     CategoryListModel *m_model;
     QWidget *m_host;
     DropHandler m_onDrop;

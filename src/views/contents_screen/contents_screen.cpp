@@ -473,7 +473,8 @@ void ContentsScreen::keyPressEvent(QKeyEvent *event)
 bool ContentsScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // The search field keeps Left/Right for its cursor; Up, Down and Tab belong to the page.
-    if (m_search && watched == m_search->field() && event->type() == QEvent::KeyPress) {
+    // The event's type first: a search view being destroyed still sends its field's last events.
+    if (event->type() == QEvent::KeyPress && m_search && watched == m_search->field()) {
         auto *key = static_cast<QKeyEvent *>(event);
         const KeyAction action = keyActionOf(key);
         if (action == KeyAction::Tab || action == KeyAction::Up || action == KeyAction::Down
