@@ -192,6 +192,9 @@ TEST_F(PackageTest, DescriptionFitsEightyColumns)
 // relocations read-only and bound at start, a stack protector and fortified libc calls.
 TEST_F(PackageTest, ProgramIsHardened)
 {
+#ifdef TARVIK_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizer build is not hardened";
+#endif
     if (!haveTool("readelf"))
         FAIL() << "readelf is needed (binutils)";
     const QString program = installed(QStringLiteral("bin/tarvik-player"));
