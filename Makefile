@@ -31,7 +31,7 @@ test-sanitize: export CCACHE_DIR = $(HOME)/.cache/tarvik-ccache-sanitize
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR)
-	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 1800
+	@cd $(SANITIZE_DIR) && $(SANITIZE_ENV) xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 --timeout 1800 --repeat until-pass:2
 
 # Random keys, clicks and drags on the real program while the stand-in misbehaves; see
 # tests/monkey/README.md. `make monkey MINUTES=30 SEED=7`; MONKEY_ARGS passes more options

@@ -3,7 +3,10 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
+#include "shared/utils/pending_work.h"
+
 #include <csignal>
+#include <dlfcn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -54,6 +57,20 @@ pid_t startOwnDisplay()
     return pid;
 }
 
+#ifdef TARVIK_SANITIZED_BUILD
+// LeakSanitizer cannot name a library unloaded before its report, so the software OpenGL
+// driver's blocks (suppressed by the driver's name) would come out as an unknown module's.
+// Loaded here for good, the driver stays when the last GL context lets it go.
+void keepOpenGlDriverLoaded()
+{
+    for (const char *path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
+                             "/usr/lib/dri/swrast_dri.so"}) {
+        if (dlopen(path, RTLD_LAZY | RTLD_NODELETE))
+            return;
+    }
+}
+#endif
+
 } // namespace
 
 // Every test binary gets a QApplication so that event loops, timers and widgets work; without a
@@ -67,11 +84,17 @@ int main(int argc, char **argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     const pid_t display = startOwnDisplay();
+#ifdef TARVIK_SANITIZED_BUILD
+    keepOpenGlDriverLoaded();
+#endif
     int result;
     {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         result = RUN_ALL_TESTS();
+        // What the last test left in flight ends before the application goes, so the leak
+        // check sees only frames that could never end.
+        finishPendingWork();
     }
     // The application has let go of the server before it goes.
     if (display > 0) {

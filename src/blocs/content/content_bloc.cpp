@@ -7,13 +7,11 @@
 #include "repositories/player/player_repository.h"
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/service_registry.h"
+#include "shared/utils/pending_work.h"
 
 #include <QPointer>
 
-#include <chrono>
 #include <exception>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -160,7 +158,7 @@ QCoro::Task<void> ContentBloc::onSearchTitle(bool isFirst, QString title)
 {
     QPointer<ContentBloc> self(this);
     publish(ContentProcessStatus::SEARCH);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await waitMs(10);
     if (!self)
         co_return;
     ContentState next = state();
@@ -181,7 +179,7 @@ QCoro::Task<void> ContentBloc::onClearSearch(bool isFirst)
 {
     QPointer<ContentBloc> self(this);
     publish(ContentProcessStatus::SEARCH);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await waitMs(10);
     if (!self)
         co_return;
     emitState(ContentRules::clearedSearch(state(), isFirst));

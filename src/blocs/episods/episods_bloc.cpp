@@ -7,12 +7,9 @@
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
+#include "shared/utils/pending_work.h"
 
 #include <QPointer>
-
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -101,7 +98,7 @@ QCoro::Task<void> EpisodsBloc::onSelectEpisod(bool isSeason, int index)
     if (isSeason ? index == state().selectedSeasonIndex : index == state().selectedEpisodIndex)
         co_return;
     publish(isSeason ? EpisodsProcessStatus::SELECT_SEASON : EpisodsProcessStatus::SELECT_EPISOD);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await waitMs(10);
     if (!self)
         co_return;
     EpisodsState next = state();

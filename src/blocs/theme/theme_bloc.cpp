@@ -4,12 +4,9 @@
 #include "repositories/util/util_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
+#include "shared/utils/pending_work.h"
 
 #include <QPointer>
-
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 std::optional<QString> ThemeBloc::chooseCurrentId(const ThemeModelList &themes, const QString &storedId)
 {
@@ -41,7 +38,7 @@ QCoro::Task<void> ThemeBloc::onLoadThemes(ThemeModelList themes)
     if (!current)
         co_return; // nothing to show: the page frame keeps the stored image
 
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await waitMs(10);
     if (!self)
         co_return;
     next = state();

@@ -1,10 +1,8 @@
 #include "blocs/user/user_bloc.h"
 
+#include "shared/utils/pending_work.h"
+
 #include <QPointer>
-
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 void UserBloc::updateExpired(const QString &expireAt)
 {
@@ -17,7 +15,7 @@ QCoro::Task<void> UserBloc::onUpdateExpired(QString expireAt)
     UserState next = state();
     next.status = UserProcessStatus::EXPIRE_UPDATE;
     emitState(next);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await waitMs(50);
     if (!self)
         co_return;
     next = state();

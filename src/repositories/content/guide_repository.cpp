@@ -5,6 +5,7 @@
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
+#include "shared/utils/pending_work.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -354,6 +355,8 @@ ProgramGuide GuideRepository::programsNow(const ChannelModel &channel, qint64 no
 QCoro::Task<void> GuideRepository::run(quint64 generation, QString path, QStringList sources, ChannelModelList channels,
     bool forceDownload)
 {
+    // A run reads and writes the guide's files: ended before the program lets its services go.
+    const PendingWork pending;
     QPointer<GuideRepository> self(this);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const quint64 print = fingerprint(sources, channels);

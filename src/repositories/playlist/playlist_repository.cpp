@@ -14,17 +14,13 @@
 #include "shared/config/service_registry.h"
 #include "shared/net/http_client.h"
 #include "shared/utils/local_time.h"
+#include "shared/utils/pending_work.h"
 
 #include <QDateTime>
-#include <QTimer>
 #include <QJsonDocument>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -311,7 +307,7 @@ QCoro::Task<void> PlaylistRepository::loadData(bool fromLocal, QJsonObject recor
             co_return;
         storage.saveCoreData(key(StorageKeys::playlists), jsonText(playlistsValue.toArray()));
         locator<PlayListBloc>().updatePlayLists(*playlists);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_await waitMs(50);
         if (alive.expired())
             co_return;
         select(QString(), true); // runs on without being awaited
@@ -456,12 +452,7 @@ QCoro::Task<void> PlaylistRepository::select(const QString &playlistId, bool nav
     co_await locator<ContentBloc>().loadContents(m3uUrl);
 
     if (navigate) {
-        // A precise timer: a coarse one may fire up to 5 % early.
-        QTimer delay;
-        delay.setTimerType(Qt::PreciseTimer);
-        delay.setSingleShot(true);
-        delay.start(2000);
-        co_await qCoro(delay).waitForTimeout();
+        co_await waitMs(2000);
         if (alive.expired())
             co_return;
         if (UiDelegate *ui = locator<UtilRepository>().ui())

@@ -7,6 +7,7 @@
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/net/http_client.h"
+#include "shared/utils/pending_work.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,9 +15,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -104,7 +102,7 @@ QCoro::Task<void> UtilRepository::readNoti(bool isAll, const QString &notiId)
             read.append(notiId);
     }
     storage.saveCoreData(key, read.join(QLatin1Char(',')));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await waitMs(10);
 }
 
 QColor UtilRepository::stringToColor(const QString &text)

@@ -67,11 +67,7 @@ public:
     }
 
     // Drops every registration; for tests that need a fresh process state.
-    void reset()
-    {
-        m_entries.clear();
-        m_pending.clear();
-    }
+    void reset();
 
 private:
     struct Entry {

@@ -75,6 +75,14 @@ public:
     static void setDefaultUserAgent(const QString &userAgent);
     static QString defaultUserAgent();
 
+    // Ends every request of every client that is still waiting, as a dropped connection would;
+    // the coroutines waiting on them have resumed with their error results when it returns.
+    // For the end of a run: a request whose client goes while it waits never resumes its
+    // callers, whose frames then stay for good.
+    static void abortAll();
+    // Requests of all clients still waiting for their answer.
+    static int pendingRequests();
+
 private:
     HttpOptions m_options;
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -1,6 +1,7 @@
 #include "views/contents/content_screen.h"
 
 #include "repositories/util/parental_gate.h"
+#include "shared/utils/pending_work.h"
 #include "shared/widgets/focus_later.h"
 
 #include "blocs/content/channel_list_rules.h"
@@ -35,8 +36,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -471,7 +470,7 @@ QCoro::Task<void> ContentScreen::openTile(int index)
     if (m_contentType == ContentsType::series) {
         if (AppValues::m3uMode) {
             locator<EpisodsBloc>().loadEpisods(record, QJsonObject());
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await waitMs(50);
             if (!self)
                 co_return;
         }

@@ -10,6 +10,7 @@
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
+#include "shared/utils/pending_work.h"
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/loading_widget.h"
@@ -32,8 +33,6 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -368,7 +367,7 @@ QCoro::Task<void> SeriesDetailScreen::loadDetails()
     if (!self)
         co_return;
     locator<EpisodsBloc>().loadEpisods(m_content, response);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await waitMs(50);
     if (!self)
         co_return;
     // resume the newest episode of this series; any fault leaves season 0 and no episode
@@ -379,11 +378,11 @@ QCoro::Task<void> SeriesDetailScreen::loadDetails()
             state.episods);
         if (pick.season >= 0 && pick.episode >= 0) {
             locator<EpisodsBloc>().selectEpisod(true, pick.season);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await waitMs(50);
             if (!self)
                 co_return;
             locator<EpisodsBloc>().selectEpisod(false, pick.episode);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await waitMs(50);
             if (!self)
                 co_return;
         }
@@ -411,7 +410,7 @@ QCoro::Task<void> SeriesDetailScreen::onClickEpisod(int index)
     auto &bloc = locator<EpisodsBloc>();
     if (bloc.state().selectedSeasonIndex < 0) {
         bloc.selectEpisod(true, 0);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_await waitMs(50);
         if (!self)
             co_return;
     }

@@ -1,5 +1,6 @@
 #include "views/playlist/playlist_screen.h"
 
+#include "shared/utils/pending_work.h"
 #include "shared/widgets/focus_later.h"
 
 #include "blocs/playlist/play_list_bloc.h"
@@ -35,10 +36,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -463,7 +460,7 @@ QCoro::Task<void> PlaylistScreen::connectPlaylist(PlayListModelPtr playlist)
         const PlayListState &state = locator<PlayListBloc>().state();
         if (state.status == PlayListProcessStatus::SELECTED && state.selectedPlaylistId.value_or(QString()) == playlist->id)
             break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await waitMs(100);
         if (!self)
             co_return;
     }
@@ -528,7 +525,7 @@ QCoro::Task<void> PlaylistScreen::runDelete(PlayListModelPtr playlist)
     if (progress)
         progress->closePage();
     showToast(ok ? QStringLiteral("Success to delete playlist") : QStringLiteral("Failed to delete  playlist"));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await waitMs(50);
     if (!ServiceRegistry::instance().isRegistered<PlayListBloc>())
         co_return;
     const auto &playlists = locator<PlayListBloc>().state().playlists;

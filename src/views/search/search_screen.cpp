@@ -10,6 +10,7 @@
 #include "repositories/util/util_repository.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
+#include "shared/utils/pending_work.h"
 #include "shared/widgets/asset_image.h"
 #include "shared/widgets/focus_later.h"
 #include "shared/widgets/key_actions.h"
@@ -30,8 +31,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -333,7 +332,7 @@ QCoro::Task<void> SearchScreen::goToDetail(int row, ChannelModelPtr channel, Con
         const int channelPos = int(listed.indexOf(channel));
         bloc.selectChannel(true, categoryPos);
         bloc.selectChannel(false, channelPos);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await waitMs(100);
         if (!self)
             co_return;
         page = VodRoutes::liveChannels();

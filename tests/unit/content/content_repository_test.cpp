@@ -6,6 +6,7 @@
 #include "repositories/storage/storage_repository.h"
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
+#include "shared/utils/pending_work.h"
 #include "test_support.h"
 
 #include <QDateTime>
@@ -48,6 +49,9 @@ protected:
         ASSERT_TRUE(store().isCoreOpen() && store().isDataOpen());
         AppValues::serverTimeOffset = 0;
     }
+
+    // The repository under test goes with the fixture: its guide downloads end before it.
+    void TearDown() override { finishPendingWork(); }
 
     static StorageRepository &store() { return locator<StorageRepository>(); }
 

@@ -1,6 +1,7 @@
 #include "raw_http_server.h"
 
 #include "shared/net/http_client.h"
+#include "shared/utils/pending_work.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,41 @@ TEST(HttpClient, PostsJsonAndDownloadsToAFile)
     const QString missing = dir.filePath("missing.mp4");
     EXPECT_FALSE(await(client.download(QUrl(server.url("/missing")), missing)));
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// What is in flight at the end of a run ends: a request to a server that never answers comes
+// back as cancelled, a short wait runs out, and what the first starts afterwards ends as well.
+TEST(HttpClient, PendingWorkIsFinishedAtTheEndOfARun)
+{
+    RawHttpServer server([](const QByteArray &) { return QByteArray(); });
+    HttpClient client; // default time-outs: half a minute
+    int ended = 0;
+    QNetworkReply::NetworkError firstError = QNetworkReply::NoError;
+    QNetworkReply::NetworkError secondError = QNetworkReply::NoError;
+    auto chain = [&]() -> QCoro::Task<void> {
+        auto first = client.get(QUrl(server.url("/never")));
+        firstError = (co_await first).error;
+        auto pause = waitMs(30);
+        co_await pause;
+        auto second = client.get(QUrl(server.url("/never-either")));
+        secondError = (co_await second).error;
+        ++ended;
+    };
+    auto wait = [&]() -> QCoro::Task<void> {
+        auto pause = waitMs(200);
+        co_await pause;
+        ++ended;
+    };
+    chain();
+    wait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
+    EXPECT_EQ(HttpClient::pendingRequests(), 1);
+    EXPECT_EQ(PendingWork::count(), 1);
+
+    finishPendingWork();
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(firstError, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(secondError, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(HttpClient::pendingRequests(), 0);
+    EXPECT_EQ(PendingWork::count(), 0);
 }
