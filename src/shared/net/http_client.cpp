@@ -199,7 +199,7 @@ HttpClient::~HttpClient()
 
 void HttpClient::abortAll()
 {
-    // Guarded: an abort resumes its waiting coroutine at once, which may end other requests.
+    // Guarded: an abort emits the reply's signals at once, and what they reach may end others.
     QList<QPointer<QNetworkReply>> waiting;
     for (QNetworkReply *reply : waitingReplies())
         waiting.append(reply);
