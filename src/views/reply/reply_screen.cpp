@@ -256,6 +256,29 @@ ReplyGridPage::ReplyGridPage(QWidget *parent)
 {
 }
 
+void ReplyGridPage::finishPage(QWidget *content)
+{
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new BackgroundWidget(content, true, this));
+
+    connect(&locator<ContentBloc>(), &BlocBase::changed, this, [this] { redraw(); });
+    setFocus(Qt::OtherFocusReason);
+    redraw();
+}
+
+void ReplyGridPage::redraw()
+{
+    const ContentState &state = locator<ContentBloc>().state();
+    if (state.status == ContentProcessStatus::LOADING) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    fill(state);
+    m_model->setFocused(m_focusedIndex);
+    m_stack->setCurrentWidget(m_grid);
+}
+
 void ReplyGridPage::buildGrid(QWidget *body, int columns, int rowHeight, bool channelTiles)
 {
     m_stack = new QStackedLayout(body);
@@ -359,28 +382,15 @@ ReplyScreen::ReplyScreen(QWidget *parent)
     column->addWidget(body, 1);
     body->setContentsMargins(20, 0, 20, 0);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
-
-    connect(&locator<ContentBloc>(), &BlocBase::changed, this, [this] { redraw(); });
-    setFocus(Qt::OtherFocusReason);
-    redraw();
+    finishPage(content);
 }
 
-void ReplyScreen::redraw()
+void ReplyScreen::fill(const ContentState &state)
 {
-    const ContentState &state = locator<ContentBloc>().state();
-    if (state.status == ContentProcessStatus::LOADING) {
-        m_stack->setCurrentWidget(m_loading);
-        return;
-    }
     const auto result =
         ReplyRules::archivedCategories(state.channelCategories, state.channels, m_hiddenCategoryIds, state.searchTitle);
     m_categories = result.categories;
     m_model->setCategories(result.categories, result.counts);
-    m_model->setFocused(m_focusedIndex);
-    m_stack->setCurrentWidget(m_grid);
 }
 
 void ReplyScreen::openFocused()
@@ -427,26 +437,13 @@ ReplyChannelScreen::ReplyChannelScreen(CategoryModelPtr category, ChannelModelLi
     buildGrid(body, 3, 96, true);
     column->addWidget(body, 1);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
-
-    connect(&locator<ContentBloc>(), &BlocBase::changed, this, [this] { redraw(); });
-    setFocus(Qt::OtherFocusReason);
-    redraw();
+    finishPage(content);
 }
 
-void ReplyChannelScreen::redraw()
+void ReplyChannelScreen::fill(const ContentState &state)
 {
-    const ContentState &state = locator<ContentBloc>().state();
-    if (state.status == ContentProcessStatus::LOADING) {
-        m_stack->setCurrentWidget(m_loading);
-        return;
-    }
     m_shown = ReplyRules::searched(m_channels, state.secondSearchTitle);
     m_model->setChannels(m_shown);
-    m_model->setFocused(m_focusedIndex);
-    m_stack->setCurrentWidget(m_grid);
 }
 
 void ReplyChannelScreen::openFocused()

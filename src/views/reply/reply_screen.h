@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class QStackedLayout;
+struct ContentState;
 
 // A list laid out as a grid of a fixed number of columns; rows fill the width.
 class ReplyGridView : public QListView
@@ -71,6 +72,11 @@ protected:
     explicit ReplyGridPage(QWidget *parent);
     // The loading view and the grid, stacked in body.
     void buildGrid(QWidget *body, int columns, int rowHeight, bool channelTiles);
+    // Frames `content` over the background, follows the content state and shows it; the last
+    // step of a subclass's constructor.
+    void finishPage(QWidget *content);
+    // Puts the rows of `state` into the model (the grid is shown, not loading).
+    virtual void fill(const ContentState &state) = 0;
     virtual int itemCount() const = 0;
     // Pushes the page made by `make` once the PIN gate lets `opening` through.
     QCoro::Task<void> openGated(ParentalGate::Opening opening, std::function<Page *()> make);
@@ -83,6 +89,9 @@ protected:
     QWidget *m_loading = nullptr;
     ReplyGridView *m_grid = nullptr;
     ReplyListModel *m_model = nullptr;
+
+private:
+    void redraw();
 };
 
 // Catch-up from home: the live categories that have archived channels, two columns, with a
@@ -99,10 +108,9 @@ public:
 
 protected:
     int itemCount() const override { return int(m_categories.size()); }
+    void fill(const ContentState &state) override;
 
 private:
-    void redraw();
-
     CategoryModelList m_categories;
     QSet<QString> m_hiddenCategoryIds;
 };
@@ -121,10 +129,9 @@ public:
 
 protected:
     int itemCount() const override { return int(m_shown.size()); }
+    void fill(const ContentState &state) override;
 
 private:
-    void redraw();
-
     CategoryModelPtr m_category;
     ChannelModelList m_channels;
     ChannelModelList m_shown;
