@@ -18,6 +18,7 @@
 #include "views/setting/setting_screen.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ struct StandInApp {
             ++splashes;
             return new Page();
         });
+        QCursor::setPos(0, 0); // a pointer resting over a tile would take the focus as the page opens
         window->show();
         QApplication::setActiveWindow(window.get());
     }
