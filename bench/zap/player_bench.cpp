@@ -2,7 +2,8 @@
 //   (c) channel switch through ChannelPlayer (lent shared engine, control bar shown over the
 //       picture) to the first frame of the new channel;
 //   (d) opening a movie in PlayerScreen (page, own engine, bar) to its first frame, against a
-//       new libmpv instance opening the same file;
+//       new libmpv instance opening the same file, and the same open into a bare video view
+//       (no page, no bar) for where the difference lies;
 //   (e) memory of the ChannelPlayer after 100 switches against after 10.
 // Memory noise: the resident size (after malloc_trim) is sampled after every switch from the
 // 10th on; the noise band is three standard deviations of the samples at switches 10-29, and
@@ -190,7 +191,7 @@ int main(int argc, char **argv)
     QCoro::waitFor(locator<StorageRepository>().initCoreStorage());
     QCoro::waitFor(locator<StorageRepository>().initDataStroage(QStringLiteral("bench")));
 
-    std::vector<double> switchPlayer, switchMinimal, openPlayer, openMinimal;
+    std::vector<double> switchPlayer, switchMinimal, openPlayer, openMinimal, openBare;
     std::vector<double> memory;
     std::vector<double> playbackStartMs; // PlayerScreen: open to the engine's playback start
     int failures = 0;
@@ -226,11 +227,40 @@ int main(int argc, char **argv)
             MpvPlayer::waitForDisposals();
             return ok ? ms : -1.0;
         };
+        // The same open into a bare video view (engine and view in a plain widget, no page, no
+        // bar): what Qt's composition of an OpenGL widget costs before the page adds anything.
+        auto openBareView = [&] {
+            bool started = false;
+            bool framed = false;
+            QElapsedTimer clock;
+            clock.start();
+            auto *holder = new QWidget(&stage.window);
+            holder->setGeometry(stage.window.rect());
+            auto *engine = new MpvPlayer(MpvPlayer::Buffer::own, holder);
+            auto *view = new VideoView(holder);
+            view->setGeometry(holder->rect());
+            view->setEngine(engine);
+            QObject::connect(engine, &MpvPlayer::playbackStarted, [&] { started = true; });
+            QObject::connect(view, &VideoView::frameRendered, [&] {
+                if (started)
+                    framed = true;
+            });
+            engine->open(movieUrl(), AppConstants::USER_AGENT);
+            holder->show();
+            holder->raise();
+            const bool ok = spinUntil([&] { return framed; });
+            const double ms = clock.nsecsElapsed() / 1e6;
+            delete holder;
+            MpvPlayer::waitForDisposals();
+            return ok ? ms : -1.0;
+        };
         minimal.cold(movieUrl().toUtf8());
         openScreen();
+        openBareView();
         for (int i = 0; i < kRuns; ++i) {
             openMinimal.push_back(minimal.cold(movieUrl().toUtf8()));
             openPlayer.push_back(openScreen());
+            openBare.push_back(openBareView());
         }
 
         // (c) channel switch with the bar over the picture.
@@ -274,12 +304,14 @@ int main(int argc, char **argv)
     }
 
     const auto count = [](const std::vector<double> &v) { return std::count(v.begin(), v.end(), -1.0); };
-    failures += int(count(switchPlayer) + count(switchMinimal) + count(openPlayer) + count(openMinimal));
+    failures += int(count(switchPlayer) + count(switchMinimal) + count(openPlayer) + count(openMinimal) + count(openBare));
     std::printf("player_bench: %d runs each, %dx%d window\n", kRuns, zapref::kWidth, zapref::kHeight);
     report("(c) channel switch, ChannelPlayer", switchPlayer, switchMinimal, 1.3);
     report("(d) movie open, PlayerScreen", openPlayer, openMinimal, 1.3);
     std::printf("%-34s playback started after %.1f ms (median), first frame after %.1f ms\n", "    (d) where the time goes",
                 median(playbackStartMs), median(openPlayer));
+    std::printf("%-34s bare video view %.1f ms, %.2fx libmpv alone (no target: the floor of an OpenGL widget)\n", "",
+                median(openBare), median(openMinimal) > 0 ? median(openBare) / median(openMinimal) : 0.0);
 
     const std::vector<double> early(memory.begin(), memory.begin() + std::min<size_t>(20, memory.size()));
     double mean = 0;
