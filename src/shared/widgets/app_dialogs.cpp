@@ -232,6 +232,31 @@ void focusStop(QWidget *stop, int step)
 
 } // namespace
 
+std::pair<NormalBtn *, NormalBtn *> addActionAndCancel(QWidget *content, QBoxLayout *column, const QString &actionText,
+                                                       const QString &cancelText, std::function<void()> onAction,
+                                                       int buttonWidth)
+{
+    auto *row = new QHBoxLayout();
+    row->setSpacing(20);
+    auto *action = new NormalBtn(actionText, content);
+    auto *cancel = new NormalBtn(cancelText, content);
+    for (NormalBtn *b : {action, cancel}) {
+        b->setFixedButtonWidth(buttonWidth);
+        b->setButtonHeight(44);
+    }
+    action->setOnTap(std::move(onAction));
+    cancel->setOnTap([content] {
+        if (Page *page = Page::of(content))
+            page->closePage();
+    });
+    row->addStretch(1);
+    row->addWidget(action);
+    row->addWidget(cancel);
+    row->addStretch(1);
+    column->addLayout(row);
+    return {action, cancel};
+}
+
 bool DialogPage::handleFocusKey(QKeyEvent *event, const QList<QWidget *> &ring, const QList<QWidget *> &row)
 {
     const bool backtab = event->key() == Qt::Key_Backtab

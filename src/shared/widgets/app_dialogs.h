@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
 class QAbstractScrollArea;
+class QBoxLayout;
 class QLabel;
 class NormalBtn;
 
@@ -80,6 +82,12 @@ private:
     QWidget *m_body;
     QWidget *m_badge = nullptr;
 };
+
+// The closing row under a dialog's content, centred: the action button and Cancel, which closes
+// the dialog's page. Returns {action, cancel}.
+std::pair<NormalBtn *, NormalBtn *> addActionAndCancel(QWidget *content, QBoxLayout *column, const QString &actionText,
+                                                       const QString &cancelText, std::function<void()> onAction,
+                                                       int buttonWidth = 150);
 
 struct AlertDialogOptions {
     std::optional<QColor> bgColor;          // default: AppConstants::MODAL_COLOR

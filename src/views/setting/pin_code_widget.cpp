@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 PinCodeWidget::PinCodeWidget(std::function<void()> action, QWidget *parent)
     : QWidget(parent)
     , m_action(std::move(action))
@@ -38,24 +40,8 @@ PinCodeWidget::PinCodeWidget(std::function<void()> action, QWidget *parent)
     m_error->setFixedHeight(22);
     column->addWidget(m_error);
     column->addStretch(1);
-    auto *row = new QHBoxLayout();
-    row->setSpacing(20);
-    m_ok = new NormalBtn(l10n.text(u"ok").toUpper(), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel").toUpper(), this);
-    for (NormalBtn *b : {m_ok, m_cancel}) {
-        b->setFixedButtonWidth(130);
-        b->setButtonHeight(44);
-    }
-    m_ok->setOnTap([this] { check(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    row->addStretch(1);
-    row->addWidget(m_ok);
-    row->addWidget(m_cancel);
-    row->addStretch(1);
-    column->addLayout(row);
+    std::tie(m_ok, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"ok").toUpper(), l10n.text(u"cancel").toUpper(), [this] { check(); }, 130);
 }
 
 QString PinCodeWidget::errorText() const

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_style.h"
+#include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 SettingChoiceWidget::SettingChoiceWidget(QWidget *parent)
     : QWidget(parent)
@@ -42,24 +45,8 @@ SettingChoiceWidget::SettingChoiceWidget(QWidget *parent)
     column->addWidget(m_scroll, 1);
 
     const auto &l10n = appLocalizations();
-    auto *buttons = new QHBoxLayout();
-    buttons->setSpacing(20);
-    m_ok = new NormalBtn(l10n.text(u"ok").toUpper(), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel").toUpper(), this);
-    for (NormalBtn *b : {m_ok, m_cancel}) {
-        b->setFixedButtonWidth(150);
-        b->setButtonHeight(44);
-    }
-    m_ok->setOnTap([this] { accept(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    std::tie(m_ok, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"ok").toUpper(), l10n.text(u"cancel").toUpper(), [this] { accept(); });
 }
 
 void SettingChoiceWidget::addHeading(const QString &text)

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 SettingContactWidget::SettingContactWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -63,24 +65,8 @@ SettingContactWidget::SettingContactWidget(QWidget *parent)
     setMessageValid(true);
     column->addStretch(1);
 
-    auto *row = new QHBoxLayout();
-    row->setSpacing(20);
-    m_send = new NormalBtn(l10n.text(u"send").toUpper(), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel").toUpper(), this);
-    for (NormalBtn *b : {m_send, m_cancel}) {
-        b->setFixedButtonWidth(150);
-        b->setButtonHeight(44);
-    }
-    m_send->setOnTap([this] { send(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    row->addStretch(1);
-    row->addWidget(m_send);
-    row->addWidget(m_cancel);
-    row->addStretch(1);
-    column->addLayout(row);
+    std::tie(m_send, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"send").toUpper(), l10n.text(u"cancel").toUpper(), [this] { send(); });
 }
 
 void SettingContactWidget::setMessageValid(bool valid)

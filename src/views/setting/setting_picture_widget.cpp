@@ -12,32 +12,30 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
 #include "shared/widgets/app_dialogs.h"
+#include "views/setting/step_slider.h"
+#include "views/setting/tap_tile.h"
 #include "views/setting/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
 // One corner choice: the picture turned for its corner; yellow border when chosen.
-class PositionTile : public QWidget
+class PositionTile : public TapTile
 {
 public:
     PositionTile(int position, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent)
+        : TapTile(40, std::move(onTap), parent)
         , m_position(position)
-        , m_onTap(std::move(onTap))
     {
-        setFixedSize(40, 40);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
     }
     bool chosen = false;
 
@@ -65,52 +63,9 @@ protected:
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((keyActionOf(event) == KeyAction::Enter || event->key() == Qt::Key_Space) && !event->isAutoRepeat()
-            && m_onTap) {
-            event->accept();
-            m_onTap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        update();
-        QWidget::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        update();
-        QWidget::focusOutEvent(event);
-    }
 
 private:
     int m_position;
-    std::function<void()> m_onTap;
-};
-
-class PipSlider : public QSlider
-{
-public:
-    using QSlider::QSlider;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const KeyAction action = keyActionOf(event);
-        if (action == KeyAction::Up || action == KeyAction::Down || action == KeyAction::Tab) {
-            event->ignore();
-            return;
-        }
-        QSlider::keyPressEvent(event);
-    }
 };
 
 } // namespace
@@ -127,16 +82,11 @@ SettingPictureWidget::SettingPictureWidget(QWidget *parent)
     auto *sizeBox = new QWidget();
     auto *sizeRow = new QHBoxLayout(sizeBox);
     sizeRow->setContentsMargins(0, 0, 0, 0);
-    m_size = new PipSlider(Qt::Horizontal, sizeBox);
+    m_size = new StepSlider(sizeBox);
     m_size->setRange(100, 600);
     m_size->setSingleStep(50);
     m_size->setPageStep(50);
     m_size->setFixedWidth(240);
-    m_size->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,70); border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: #FFFB07; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; width: 16px; margin: -6px 0; border-radius: 8px; }"
-        "QSlider::handle:horizontal:focus { background: #FFFB07; }"));
     const int size = SettingRules::boundedWhole(player.getPictureSize(), 100, 600);
     m_size->setValue(int(qRound(size / 50.0) * 50));
     m_sizeValue = new QLabel(QString::number(m_size->value()), sizeBox);
@@ -167,24 +117,8 @@ SettingPictureWidget::SettingPictureWidget(QWidget *parent)
     column->addWidget(new SettingControlRow(QString(), l10n.text(u"pip_position"), tilesBox, this));
     column->addStretch(1);
 
-    auto *row = new QHBoxLayout();
-    row->setSpacing(20);
-    m_ok = new NormalBtn(l10n.text(u"ok"), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel"), this);
-    for (NormalBtn *b : {m_ok, m_cancel}) {
-        b->setFixedButtonWidth(150);
-        b->setButtonHeight(44);
-    }
-    m_ok->setOnTap([this] { save(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    row->addStretch(1);
-    row->addWidget(m_ok);
-    row->addWidget(m_cancel);
-    row->addStretch(1);
-    column->addLayout(row);
+    std::tie(m_ok, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"ok"), l10n.text(u"cancel"), [this] { save(); });
 
     const int stored = player.getPicturePostion();
     choosePosition(stored >= 0 && stored <= 3 ? stored : 0);

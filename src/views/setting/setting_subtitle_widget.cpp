@@ -12,31 +12,29 @@
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/page.h"
 #include "views/setting/color_wheel.h"
+#include "views/setting/step_slider.h"
+#include "views/setting/tap_tile.h"
 #include "views/setting/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
 // A 45 x 45 colour square; a click or Enter opens the picker.
-class ColorSwatch : public QWidget
+class ColorSwatch : public TapTile
 {
 public:
     ColorSwatch(std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent)
-        , m_onTap(std::move(onTap))
+        : TapTile(45, std::move(onTap), parent)
     {
-        setFixedSize(45, 45);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
     }
     void setColor(const QColor &color)
     {
@@ -58,34 +56,9 @@ protected:
         p.setPen(QPen(hasFocus() ? AppStyle::focusColor : QColor(255, 255, 255, 200), hasFocus() ? 2.5 : 1.2));
         p.drawRoundedRect(r, 6, 6);
     }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (keyActionOf(event) == KeyAction::Enter && !event->isAutoRepeat() && m_onTap) {
-            event->accept();
-            m_onTap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        update();
-        QWidget::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        update();
-        QWidget::focusOutEvent(event);
-    }
 
 private:
     QColor m_color;
-    std::function<void()> m_onTap;
 };
 
 // "Subtitle Test" in the chosen size and colours.
@@ -114,24 +87,6 @@ protected:
     }
 };
 
-// Up and Down leave the slider (they move between the rows); Left and Right step it.
-class StepSlider : public QSlider
-{
-public:
-    using QSlider::QSlider;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const KeyAction action = keyActionOf(event);
-        if (action == KeyAction::Up || action == KeyAction::Down || action == KeyAction::Tab) {
-            event->ignore();
-            return;
-        }
-        QSlider::keyPressEvent(event);
-    }
-};
-
 } // namespace
 
 SettingSubtitleWidget::SettingSubtitleWidget(QWidget *parent)
@@ -153,17 +108,12 @@ SettingSubtitleWidget::SettingSubtitleWidget(QWidget *parent)
     auto *sizeBox = new QWidget();
     auto *sizeRow = new QHBoxLayout(sizeBox);
     sizeRow->setContentsMargins(0, 0, 0, 0);
-    m_size = new StepSlider(Qt::Horizontal, sizeBox);
+    m_size = new StepSlider(sizeBox);
     m_size->setRange(20, 100);
     m_size->setSingleStep(10);
     m_size->setPageStep(10);
     m_size->setTickInterval(10);
     m_size->setFixedWidth(220);
-    m_size->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: rgba(255,255,255,70); border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: #FFFB07; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; width: 16px; margin: -6px 0; border-radius: 8px; }"
-        "QSlider::handle:horizontal:focus { background: #FFFB07; }"));
     // Stored sizes below the range open at its low end.
     const int size = SettingRules::boundedWhole(player.getSubtitleSize(), 20, 100);
     m_size->setValue(int(qRound(size / 10.0) * 10));
@@ -197,25 +147,9 @@ SettingSubtitleWidget::SettingSubtitleWidget(QWidget *parent)
     column->addWidget(m_preview, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    auto *row = new QHBoxLayout();
-    row->setSpacing(20);
     // The plain localized texts here, not upper-cased.
-    m_ok = new NormalBtn(l10n.text(u"ok"), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel"), this);
-    for (NormalBtn *b : {m_ok, m_cancel}) {
-        b->setFixedButtonWidth(150);
-        b->setButtonHeight(44);
-    }
-    m_ok->setOnTap([this] { save(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    row->addStretch(1);
-    row->addWidget(m_ok);
-    row->addWidget(m_cancel);
-    row->addStretch(1);
-    column->addLayout(row);
+    std::tie(m_ok, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"ok"), l10n.text(u"cancel"), [this] { save(); });
     refresh();
 }
 

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 class ThemeCard : public QWidget
@@ -118,24 +120,8 @@ SettingThemeWidget::SettingThemeWidget(QWidget *parent)
     column->addWidget(m_scroll);
     column->addStretch(1);
 
-    auto *buttons = new QHBoxLayout();
-    buttons->setSpacing(20);
-    m_ok = new NormalBtn(l10n.text(u"ok"), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel"), this);
-    for (NormalBtn *b : {m_ok, m_cancel}) {
-        b->setFixedButtonWidth(150);
-        b->setButtonHeight(44);
-    }
-    m_ok->setOnTap([this] { apply(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    std::tie(m_ok, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"ok"), l10n.text(u"cancel"), [this] { apply(); });
     select(m_selection);
 }
 

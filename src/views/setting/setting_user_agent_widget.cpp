@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 SettingUserAgentWidget::SettingUserAgentWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -30,24 +32,8 @@ SettingUserAgentWidget::SettingUserAgentWidget(QWidget *parent)
     connect(m_input->field(), &QLineEdit::returnPressed, this, &SettingUserAgentWidget::accept);
     column->addWidget(m_input);
     column->addStretch(1);
-    auto *row = new QHBoxLayout();
-    row->setSpacing(20);
-    m_ok = new NormalBtn(l10n.text(u"ok").toUpper(), this);
-    m_cancel = new NormalBtn(l10n.text(u"cancel").toUpper(), this);
-    for (NormalBtn *b : {m_ok, m_cancel}) {
-        b->setFixedButtonWidth(150);
-        b->setButtonHeight(44);
-    }
-    m_ok->setOnTap([this] { accept(); });
-    m_cancel->setOnTap([this] {
-        if (Page *page = Page::of(this))
-            page->closePage();
-    });
-    row->addStretch(1);
-    row->addWidget(m_ok);
-    row->addWidget(m_cancel);
-    row->addStretch(1);
-    column->addLayout(row);
+    std::tie(m_ok, m_cancel) =
+        addActionAndCancel(this, column, l10n.text(u"ok").toUpper(), l10n.text(u"cancel").toUpper(), [this] { accept(); });
     revalidate(m_input->text());
 }
 
