@@ -5,16 +5,15 @@
 //       new libmpv instance opening the same file, and the same open into a bare video view
 //       (no page, no bar) for where the difference lies;
 //   (e) memory of the ChannelPlayer after 100 switches against after 10.
-// Memory noise: the resident size (after malloc_trim) is sampled after every switch from the
-// 10th on; the noise band is three standard deviations of the samples at switches 10-29, and
-// growth is the median of the last ten samples minus the median of the first ten. Growth within
-// the band (or within 1 MiB, whichever is larger) is noise.
+// Memory growth is judged against the noise of the samples (zapref::reportMemoryGrowth).
 //
 // Usage: player_bench [channel.ts [movie.mkv]]   (run under xvfb-run or on a desktop)
 
 #include "media_fixture.h"
 #include "media_server.h"
+#include "bench_support.h"
 #include "minimal_libmpv.h"
+#include "page_services.h"
 
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
@@ -53,40 +52,12 @@
 
 namespace {
 
+using zapref::median;
+using zapref::prepareVideoProcess;
+using zapref::residentKiB;
+using zapref::spinUntil;
+
 constexpr int kRuns = 20;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-qint64 residentKiB()
-{
-    malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 void report(const char *name, const std::vector<double> &player, const std::vector<double> &minimal, double target)
 {
@@ -141,13 +112,8 @@ double firstFrame(MpvPlayer *engine, VideoView *view, const std::function<void()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    initMediaEngine();
-    QString reason;
-    if (!VideoView::canCreateOpenGLContext(&reason)) {
-        std::fprintf(stderr, "player_bench: %s Run it under xvfb-run or on a desktop.\n", qPrintable(reason));
+    if (!prepareVideoProcess("player_bench"))
         return 1;
-    }
 
     QTemporaryDir dir;
     QString channelA = QStringLiteral("one.ts");
@@ -179,17 +145,7 @@ int main(int argc, char **argv)
     };
     auto movieUrl = [&] { return server.url(QStringLiteral("movie/%1?open=%2").arg(movieFile).arg(++serial)); };
 
-    // The services the players read, on a throw-away store; records carry their own addresses.
-    AppValues::localDataPath = dir.path();
-    AppValues::m3uMode = true;
-    auto &registry = ServiceRegistry::instance();
-    registry.registerLazySingleton<StorageRepository>([] { return new StorageRepository; });
-    registry.registerLazySingleton<UtilRepository>([] { return new UtilRepository; });
-    registry.registerLazySingleton<PlayerRepository>([] { return new PlayerRepository; });
-    registry.registerLazySingleton<ContentBloc>([] { return new ContentBloc; });
-    registry.registerLazySingleton<EpisodsBloc>([] { return new EpisodsBloc; });
-    QCoro::waitFor(locator<StorageRepository>().initCoreStorage());
-    QCoro::waitFor(locator<StorageRepository>().initDataStroage(QStringLiteral("bench")));
+    zapref::registerPageServices(dir.path());
 
     std::vector<double> switchPlayer, switchMinimal, openPlayer, openMinimal, openBare;
     std::vector<double> memory;
@@ -313,21 +269,7 @@ int main(int argc, char **argv)
     std::printf("%-34s bare video view %.1f ms, %.2fx libmpv alone (no target: the floor of an OpenGL widget)\n", "",
                 median(openBare), median(openMinimal) > 0 ? median(openBare) / median(openMinimal) : 0.0);
 
-    const std::vector<double> early(memory.begin(), memory.begin() + std::min<size_t>(20, memory.size()));
-    double mean = 0;
-    for (double v : early)
-        mean += v;
-    mean /= std::max<size_t>(1, early.size());
-    double variance = 0;
-    for (double v : early)
-        variance += (v - mean) * (v - mean);
-    const double sigma = std::sqrt(variance / std::max<size_t>(1, early.size()));
-    const double band = std::max(3 * sigma, 1024.0);
-    const double first = median(std::vector<double>(memory.begin(), memory.begin() + 10));
-    const double last = median(std::vector<double>(memory.end() - 10, memory.end()));
-    const double growth = last - first;
-    std::printf("%-34s after 10 %8.0f KiB   after 100 %8.0f KiB   growth %+.0f KiB (noise band %.0f KiB) %s\n",
-                "(e) memory, 100 switches", first, last, growth, band, growth <= band ? "ok" : "MISSED");
+    zapref::reportMemoryGrowth("(e) memory, 100 switches", memory);
     if (failures)
         std::printf("%d opens did not reach a frame within 20 s\n", failures);
     MpvPlayer::waitForDisposals();

@@ -11,7 +11,9 @@
 // Without a clip, 20 s of 1920x1080 video at 25 frames per second are generated with ffmpeg.
 
 #include "media_server.h"
+#include "bench_support.h"
 #include "minimal_libmpv.h"
+#include "page_services.h"
 
 #include "blocs/content/content_bloc.h"
 #include "blocs/episods/episods_bloc.h"
@@ -51,6 +53,11 @@
 
 namespace {
 
+using zapref::median;
+using zapref::prepareVideoProcess;
+using zapref::residentKiB;
+using zapref::spinUntil;
+
 constexpr double kTarget = 1.15;
 
 double processCpuSeconds()
@@ -59,17 +66,6 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
 }
 
 bool makeHdClip(const QString &path, double seconds)
@@ -135,13 +131,8 @@ void report(const char *what, const Side &player, const Side &minimal, double se
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    initMediaEngine();
-    QString reason;
-    if (!VideoView::canCreateOpenGLContext(&reason)) {
-        std::fprintf(stderr, "playing_cpu_bench: %s Run it under xvfb-run or on a desktop.\n", qPrintable(reason));
+    if (!prepareVideoProcess("playing_cpu_bench"))
         return 1;
-    }
 
     QTemporaryDir dir;
     QString clip = QStringLiteral("hd.mkv");
@@ -162,16 +153,7 @@ int main(int argc, char **argv)
     int serial = 0;
     auto clipUrl = [&] { return server.url(QStringLiteral("%1?play=%2").arg(clip).arg(++serial)); };
 
-    AppValues::localDataPath = dir.path();
-    AppValues::m3uMode = true;
-    auto &registry = ServiceRegistry::instance();
-    registry.registerLazySingleton<StorageRepository>([] { return new StorageRepository; });
-    registry.registerLazySingleton<UtilRepository>([] { return new UtilRepository; });
-    registry.registerLazySingleton<PlayerRepository>([] { return new PlayerRepository; });
-    registry.registerLazySingleton<ContentBloc>([] { return new ContentBloc; });
-    registry.registerLazySingleton<EpisodsBloc>([] { return new EpisodsBloc; });
-    QCoro::waitFor(locator<StorageRepository>().initCoreStorage());
-    QCoro::waitFor(locator<StorageRepository>().initDataStroage(QStringLiteral("bench")));
+    zapref::registerPageServices(dir.path());
 
     Side minimalSide;
     Side shown;

@@ -9,6 +9,7 @@
 // Without a file, two 30-second channels are generated with ffmpeg.
 
 #include "media_fixture.h"
+#include "bench_support.h"
 #include "minimal_libmpv.h"
 #include "media_server.h"
 
@@ -46,44 +47,15 @@
 
 namespace {
 
+using zapref::median;
+using zapref::prepareVideoProcess;
+using zapref::residentKiB;
+using zapref::spinUntil;
+
 constexpr int kRuns = 20;
 using zapref::kHeight;
 using zapref::kWidth;
 using zapref::MinimalRig;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-qint64 residentKiB(bool trimmed)
-{
-    if (trimmed)
-        malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------- the player's own stack
 
@@ -166,12 +138,8 @@ void report(const char *name, const std::vector<double> &player, const std::vect
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    initMediaEngine();
-    QString reason;
-    if (!VideoView::canCreateOpenGLContext(&reason)) {
-        std::fprintf(stderr, "zap_bench: %s Run it under xvfb-run or on a desktop.\n", qPrintable(reason));
+    if (!prepareVideoProcess("zap_bench"))
         return 1;
-    }
 
     QTemporaryDir dir;
     QString channelA;
@@ -225,28 +193,24 @@ int main(int argc, char **argv)
         }
         minimal.close();
 
-        // Memory of a playing instance: after 10 switches and after 100.
+        // Memory of a playing instance over 100 switches, against its own noise.
         wrapper.view()->setEngine(nullptr);
         MpvPlayer fresh(MpvPlayer::Buffer::shared);
         wrapper.watch(&fresh);
         wrapper.view()->setEngine(&fresh);
-        for (int i = 0; i < 10; ++i)
+        std::vector<double> memory;
+        for (int i = 1; i <= 100; ++i) {
             wrapper.zap(&fresh, channel(i));
-        const qint64 after10 = residentKiB(false);
-        const qint64 after10Trimmed = residentKiB(true);
-        for (int i = 10; i < 100; ++i)
-            wrapper.zap(&fresh, channel(i));
-        const qint64 after100 = residentKiB(false);
-        const qint64 after100Trimmed = residentKiB(true);
+            if (i >= 10)
+                memory.push_back(double(residentKiB()));
+        }
 
         const auto failures = [](const std::vector<double> &v) { return std::count(v.begin(), v.end(), -1.0); };
         std::printf("zap_bench: %d runs each, %dx%d view, channels %s / %s (%.0f s, looped)\n", kRuns, kWidth,
                     kHeight, qPrintable(channelA), qPrintable(channelB), seconds);
         report("(a) cold open, new instance", coldPlayer, coldMinimal, 1.2);
         report("(b) channel switch", zapPlayer, zapMinimal, 1.3);
-        std::printf("memory after 10 switches %lld KiB (%lld KiB trimmed), after 100 %lld KiB (%lld KiB trimmed) %s\n",
-                    after10, after10Trimmed, after100, after100Trimmed,
-                    after100Trimmed <= after10Trimmed ? "ok" : "GREW");
+        zapref::reportMemoryGrowth("memory of a playing instance", memory);
         const auto failed = failures(coldPlayer) + failures(coldMinimal) + failures(zapPlayer) + failures(zapMinimal);
         if (failed)
             std::printf("%lld opens did not reach a frame within 20 s\n", static_cast<long long>(failed));
