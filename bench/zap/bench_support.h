@@ -30,11 +30,10 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// VmRSS in KiB; trimmed: after handing the allocator's free memory back first.
-inline qint64 residentKiB(bool trimmed = true)
+// VmRSS in KiB, after handing the allocator's free memory back.
+inline qint64 residentKiB()
 {
-    if (trimmed)
-        malloc_trim(0);
+    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
