@@ -179,6 +179,38 @@ void TitleBar::mouseDoubleClickEvent(QMouseEvent *)
     window()->isMaximized() ? window()->showNormal() : window()->showMaximized();
 }
 
+namespace {
+
+class GroundPane : public QWidget
+{
+public:
+    explicit GroundPane(std::function<void(QWidget *)> paintGround)
+        : m_paintGround(std::move(paintGround))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_paintGround)
+            m_paintGround(this);
+    }
+
+private:
+    std::function<void(QWidget *)> m_paintGround;
+};
+
+} // namespace
+
+QWidget *framePage(QWidget *page, std::function<void(QWidget *content)> paintGround)
+{
+    auto *content = new GroundPane(std::move(paintGround));
+    auto *frame = new QVBoxLayout(page);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new BackgroundWidget(content, true, page));
+    return content;
+}
+
 BackgroundWidget::BackgroundWidget(QWidget *content, bool titleBar, QWidget *parent)
     : QWidget(parent)
     , m_titleBar(new TitleBar(this))

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 // The window's minimise, maximise/restore and close buttons; close turns red under the pointer.
@@ -68,3 +70,8 @@ private:
     QPixmap m_fitted;
     QString m_fittedFor;
 };
+
+// Frames `page` as every page is framed, for a page that paints a ground of its own over the theme
+// picture (a backdrop, a plain colour): returns the widget below the title bar to lay the page out
+// on, which `paintGround` paints (it is called from that widget's paint event, with it).
+QWidget *framePage(QWidget *page, std::function<void(QWidget *content)> paintGround);

@@ -10,6 +10,7 @@
 #include "shared/config/app_values.h"
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
+#include "shared/widgets/background_widget.h"
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/loading_widget.h"
@@ -151,7 +152,8 @@ ContentDetailScreen::ContentDetailScreen(ContentsType contentType, ContentModelP
 
 void ContentDetailScreen::buildUi()
 {
-    auto *outer = new QVBoxLayout(this);
+    QWidget *pane = framePage(this, [this](QWidget *ground) { paintBackdrop(ground, m_backdrop); });
+    auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(30, 20, 30, 24);
     auto *top = new QHBoxLayout();
     auto *back = new BackBtn([this] { closePage(); }, this);
@@ -298,11 +300,6 @@ QCoro::Task<void> ContentDetailScreen::loadDetails()
 void ContentDetailScreen::pageActivated()
 {
     setFocus(Qt::OtherFocusReason);
-}
-
-void ContentDetailScreen::paintEvent(QPaintEvent *)
-{
-    paintBackdrop(this, m_backdrop);
 }
 
 void ContentDetailScreen::selectCast(int index, bool scroll)
@@ -473,7 +470,8 @@ CastMoviesScreen::CastMoviesScreen(CastModelPtr cast, QWidget *parent)
 void CastMoviesScreen::buildUi()
 {
     const auto &l10n = appLocalizations();
-    auto *outer = new QVBoxLayout(this);
+    QWidget *pane = framePage(this, [](QWidget *ground) { paintBackdrop(ground, QString()); });
+    auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(30, 20, 30, 24);
     auto *top = new QHBoxLayout();
     top->addWidget(new BackBtn([this] { closePage(); }, this));
@@ -602,11 +600,6 @@ void CastMoviesScreen::openTrailer()
 {
     if (const CastMovieModelPtr movie = selectedMovie())
         openTrailerUrl(movie->key);
-}
-
-void CastMoviesScreen::paintEvent(QPaintEvent *)
-{
-    paintBackdrop(this, QString());
 }
 
 void CastMoviesScreen::keyPressEvent(QKeyEvent *event)

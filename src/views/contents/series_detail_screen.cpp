@@ -11,6 +11,7 @@
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
 #include "shared/utils/pending_work.h"
+#include "shared/widgets/background_widget.h"
 #include "shared/widgets/app_dialogs.h"
 #include "shared/widgets/key_actions.h"
 #include "shared/widgets/loading_widget.h"
@@ -129,6 +130,7 @@ public:
         }
         column->addStretch(1);
         scroll->setWidget(inner);
+        inner->setAutoFillBackground(false); // as set by setWidget it would hide the dialog's ground
         auto *layout = new QVBoxLayout(body());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scroll);
@@ -211,7 +213,17 @@ SeriesDetailScreen::SeriesDetailScreen(ContentsType contentType, ContentModelPtr
 void SeriesDetailScreen::buildUi()
 {
     const auto &l10n = appLocalizations();
-    auto *outer = new QVBoxLayout(this);
+    QWidget *pane = framePage(this, [this](QWidget *ground) {
+        QPainter p(ground);
+        p.fillRect(ground->rect(), QColor(12, 14, 20));
+        if (!m_backdrop.isEmpty()) {
+            const QPixmap pm = VodPaint::poster(m_backdrop, ground->size(), ground->devicePixelRatioF());
+            if (!pm.isNull())
+                p.drawPixmap(0, 0, pm);
+        }
+        p.fillRect(ground->rect(), QColor(0, 0, 0, 175)); // the veil
+    });
+    auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(30, 20, 30, 10);
     auto *top = new QHBoxLayout();
     top->addWidget(new BackBtn([this] { goBack(); }, this));
@@ -470,18 +482,6 @@ void SeriesDetailScreen::goBack()
 void SeriesDetailScreen::pageActivated()
 {
     setFocus(Qt::OtherFocusReason);
-}
-
-void SeriesDetailScreen::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(12, 14, 20));
-    if (!m_backdrop.isEmpty()) {
-        const QPixmap pm = VodPaint::poster(m_backdrop, size(), devicePixelRatioF());
-        if (!pm.isNull())
-            p.drawPixmap(0, 0, pm);
-    }
-    p.fillRect(rect(), QColor(0, 0, 0, 175));
 }
 
 void SeriesDetailScreen::keyPressEvent(QKeyEvent *event)

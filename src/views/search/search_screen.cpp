@@ -11,6 +11,7 @@
 #include "shared/config/service_registry.h"
 #include "shared/theme/app_style.h"
 #include "shared/utils/pending_work.h"
+#include "shared/widgets/background_widget.h"
 #include "shared/widgets/asset_image.h"
 #include "shared/widgets/focus_later.h"
 #include "shared/widgets/key_actions.h"
@@ -88,7 +89,11 @@ SearchScreen::SearchScreen(bool favorites, const QString &initialQuery, QWidget 
 void SearchScreen::buildUi()
 {
     const auto &l10n = appLocalizations();
-    auto *outer = new QVBoxLayout(this);
+    QWidget *pane = framePage(this, [](QWidget *ground) {
+        QPainter p(ground);
+        p.fillRect(ground->rect(), QColor(14, 18, 26));
+    });
+    auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(24, 16, 24, 10);
     auto *header = new QHBoxLayout();
     header->addWidget(new HeaderView(l10n.text(m_favorites ? u"favorites" : u"search"), [this] { goBack(); }, this));
@@ -151,6 +156,9 @@ void SearchScreen::buildUi()
     }
     column->addStretch(1);
     m_scroll->setWidget(m_results);
+    // setWidget turns the widget's fill on, which with a translucent widget paints nothing at all
+    // and hides the page's ground behind it: the page below would show through.
+    m_results->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
     m_spinner = new LoadingWidget(AppStyle::spinnerSize, this);
     m_pageAnimation = new QVariantAnimation(this);
@@ -230,12 +238,6 @@ void SearchScreen::resizeEvent(QResizeEvent *event)
     const bool large = width() > AppStyle::largeWindowWidth && height() > AppStyle::largeWindowHeight;
     m_field->setFixedWidth(large ? 600 : 500);
     layoutRows();
-}
-
-void SearchScreen::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(14, 18, 26));
 }
 
 void SearchScreen::afterFirstLayout()

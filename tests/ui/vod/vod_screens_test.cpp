@@ -3,6 +3,7 @@
 #include "repositories/util/parental_gate.h"
 
 #include "l10n/app_localizations.h"
+#include "shared/widgets/background_widget.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/normal_input_widget.h"
 #include "views/channels/channel_list_models.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +68,13 @@ protected:
 
     ContentModelList moviesList;
 };
+
+// The window's title bar (moving, minimising, closing) is there on every page.
+bool showsTitleBar(Page *page)
+{
+    const TitleBar *bar = page->findChild<TitleBar *>();
+    return bar && bar->isVisible() && bar->mapTo(page->window(), QPoint(0, 0)).y() == 0;
+}
 
 QStringList ids(const ContentModelList &list)
 {
@@ -240,6 +249,7 @@ TEST_F(VodScreens, MovieDetailWithoutProviderPlaysOnceAndKeepsFavourites)
     loadVod({makeCategory("all", "all"), makeCategory("10", "Action")}, {movie});
     auto *page = new ContentDetailScreen(ContentsType::movie, movie);
     m_nav->push(page);
+    EXPECT_TRUE(showsTitleBar(page));
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->cast().isEmpty());
     EXPECT_DOUBLE_EQ(page->rating(), 3.5);
@@ -345,6 +355,7 @@ TEST_F(VodScreens, SeriesPageLabelAndFirstEpisode)
     EXPECT_TRUE(waitUntil([] { return locator<EpisodsBloc>().state().seasons.size() == 2; }));
     auto *page = new SeriesDetailScreen(ContentsType::series, series);
     m_nav->push(page);
+    EXPECT_TRUE(showsTitleBar(page));
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->playLabel(), appLocalizations().text(u"play") + " - S01E01");
     EXPECT_EQ(page->seasonEpisods().size(), 3);
@@ -563,6 +574,29 @@ TEST_F(SearchScreens, ChannelLogosSitInsetOnALightGround)
         const QColor picture = at(card.width() / 2, 25);
         EXPECT_EQ(margin != picture, r.inset) << margin.name().toStdString() << " " << picture.name().toStdString();
     }
+}
+
+TEST_F(SearchScreens, ThePageCoversThePageBelowUnderTheTitleBar)
+{
+    loadAll();
+    // A loud page below, as the home screen is.
+    class Loud : public Page
+    {
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::red); }
+    };
+    m_nav->push(new Loud);
+    auto *page = new SearchScreen(false, "news");
+    m_nav->push(page);
+    EXPECT_TRUE(showsTitleBar(page));
+    ASSERT_TRUE(waitUntil([page] { return page->rowShown(SearchScreen::Channels); }));
+    testsupport::spin(50);
+    const QImage shot = page->window()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    // Right of the last channel card, inside the results: the page's own ground.
+    CardView *view = page->rowView(SearchScreen::Channels);
+    const QPoint beside = view->viewport()->mapTo(page->window(), QPoint(view->viewport()->width() - 5, 5));
+    const QColor ground = shot.pixelColor(QPoint(int(beside.x() * dpr), int(beside.y() * dpr)));
+    EXPECT_EQ(ground, QColor(14, 18, 26)) << ground.name().toStdString();
 }
 
 TEST_F(SearchScreens, FavouritesShowTheThreeRowsEvenEmpty)
