@@ -120,11 +120,14 @@ TEST(StallWatchdog, StaysQuietWhileTheThreadItWaitsForIsStarved)
         const auto start = std::chrono::steady_clock::now();
         std::thread helper([&] {
             setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
-            // 20 ms of its own processor time, which it gets only now and then.
+            // 20 ms of its own processor time, which it gets only now and then, and at least a
+            // second in all: how starved it is depends on the priority the test runs at (under
+            // `nice` the busy threads' edge is smaller).
             timespec cpu{};
             do {
                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-            } while (cpu.tv_sec == 0 && cpu.tv_nsec < 20'000'000);
+            } while ((cpu.tv_sec == 0 && cpu.tv_nsec < 20'000'000)
+                     || std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
             std::unique_lock lock(mutex);
             done = true;
             changed.notify_all();
