@@ -48,7 +48,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_player = new ChannelPlayer(nullptr, ContentsType::program, true, this);
-        layout->addWidget(m_player);
+        layout->addWidget(new BackgroundWidget(m_player, true, this)); // framed like every page
         connect(m_player, &ChannelPlayer::backRequested, this, [this] { closePage(); });
         ChannelPlayer::Inputs inputs;
         inputs.channel = channel;

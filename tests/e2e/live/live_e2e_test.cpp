@@ -7,6 +7,7 @@
 #include "demo_server.h"
 #include "platform/media/mpv_player.h"
 #include "shared/widgets/app_dialogs.h"
+#include "shared/widgets/background_widget.h"
 #include "shared/widgets/navigator.h"
 #include "shared/widgets/normal_btn.h"
 #include "shared/widgets/text_btn.h"
@@ -166,6 +167,10 @@ TEST_F(LiveEndToEnd, HomeCatchUpCategoryChannelPastProgrammePlaysThroughTimeshif
     }, kLong));
     const int depth = m_nav->depth();
     EXPECT_TRUE(player->ownsEngine());
+    // Framed like every page: the window's title bar stays reachable over the recording.
+    const TitleBar *titleBar = m_nav->top()->findChild<TitleBar *>();
+    ASSERT_NE(titleBar, nullptr);
+    EXPECT_TRUE(titleBar->isVisible());
     EXPECT_TRUE(waitUntil([&] { return player->engine() && player->engine()->playing(); }, kLong));
     EXPECT_TRUE(player->engine()->currentUrl().contains(QStringLiteral("/streaming/timeshift.php")))
         << player->engine()->currentUrl().toStdString();
