@@ -202,12 +202,17 @@ private:
 
 } // namespace
 
-QWidget *framePage(QWidget *page, std::function<void(QWidget *content)> paintGround)
+void framePage(QWidget *page, QWidget *content)
 {
-    auto *content = new GroundPane(std::move(paintGround));
     auto *frame = new QVBoxLayout(page);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new BackgroundWidget(content, true, page));
+}
+
+QWidget *framePage(QWidget *page, std::function<void(QWidget *content)> paintGround)
+{
+    auto *content = new GroundPane(std::move(paintGround));
+    framePage(page, content);
     return content;
 }
 

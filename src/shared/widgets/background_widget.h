@@ -71,7 +71,10 @@ private:
     QString m_fittedFor;
 };
 
-// Frames `page` as every page is framed, for a page that paints a ground of its own over the theme
-// picture (a backdrop, a plain colour): returns the widget below the title bar to lay the page out
-// on, which `paintGround` paints (it is called from that widget's paint event, with it).
+// Frames `page` as every page is framed: the theme picture, the title bar, and `content` filling
+// the rest.
+void framePage(QWidget *page, QWidget *content);
+// The same for a page that paints a ground of its own over the theme picture (a backdrop, a plain
+// colour): returns the widget below the title bar to lay the page out on, which `paintGround`
+// paints (it is called from that widget's paint event, with it).
 QWidget *framePage(QWidget *page, std::function<void(QWidget *content)> paintGround);

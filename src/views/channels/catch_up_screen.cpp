@@ -45,10 +45,8 @@ class CatchUpPlayerPage : public Page
 public:
     explicit CatchUpPlayerPage(const ChannelModelPtr &channel)
     {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
         m_player = new ChannelPlayer(nullptr, ContentsType::program, true, this);
-        layout->addWidget(new BackgroundWidget(m_player, true, this)); // framed like every page
+        framePage(this, m_player);
         connect(m_player, &ChannelPlayer::backRequested, this, [this] { closePage(); });
         ChannelPlayer::Inputs inputs;
         inputs.channel = channel;
@@ -358,9 +356,7 @@ CatchUpScreen::CatchUpScreen(ChannelModelPtr channel, QWidget *parent)
     row->addWidget(left, 1);
     row->addWidget(right, 3);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
+    framePage(this, content);
 
     m_loadingCover = new QWidget(this);
     auto *coverLayout = new QVBoxLayout(m_loadingCover);

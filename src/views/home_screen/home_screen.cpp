@@ -302,9 +302,7 @@ void HomeScreen::buildUi()
         }
     }
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
+    framePage(this, content);
     retranslate();
 }
 

@@ -215,9 +215,7 @@ EditPlaylistScreen::EditPlaylistScreen(PlayListModelPtr playlist, QWidget *paren
         m_name->setText(m_playlist->title);
         m_address->setText(m_playlist->url);
     }
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
+    framePage(this, content);
     setLayoutDirection(appLocalizations().textDirection());
     setType(Type::General);
 }

@@ -307,9 +307,7 @@ void PlaylistScreen::buildUi()
     rightColumn->addStretch(1);
     row->addWidget(right, 2);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
+    framePage(this, content);
     m_spinner = new LoadingWidget(AppStyle::spinnerSize, this);
     m_spinner->hide();
     retranslate();

@@ -258,9 +258,7 @@ ReplyGridPage::ReplyGridPage(QWidget *parent)
 
 void ReplyGridPage::finishPage(QWidget *content)
 {
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
+    framePage(this, content);
 
     connect(&locator<ContentBloc>(), &BlocBase::changed, this, [this] { redraw(); });
     setFocus(Qt::OtherFocusReason);

@@ -243,9 +243,7 @@ void SettingScreen::buildUi()
     column->addWidget(m_identity, 0, Qt::AlignHCenter);
     column->addWidget(m_version, 0, Qt::AlignHCenter);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new BackgroundWidget(content, true, this));
+    framePage(this, content);
     retranslate();
 }
 
