@@ -15,7 +15,6 @@ struct ChannelModel {
     LazyString title = QStringLiteral("Unknown");
     LazyString icon;
     LazyString extension = QStringLiteral("ts");
-    bool tvArchive = false;
     LazyString categoryId;
     LazyString m3uUrl;
     // M3U only: the guide's channel id and the catch-up attributes as the playlist gives them
@@ -29,6 +28,7 @@ struct ChannelModel {
     LazyString httpHeaders;
     ProgramModelList programs;
     ProgramModelPtr currentProgram;
+    bool tvArchive = false; // beside the other flags: one padded word for the three
     bool liked = false;
     bool watched = false;
 

@@ -93,27 +93,138 @@ QString decodeJsonStringBody(const char *data, qsizetype size)
     return result;
 }
 
-static_assert(sizeof(QString) == 3 * sizeof(void *), "LazyString overlays a QString");
+static_assert(sizeof(void *) == 8, "LazyString packs 64-bit pointers");
+static_assert(sizeof(LazyString) == 8, "one word per field");
 
-quintptr LazyString::tag() const
+namespace {
+
+using Data = QTypedArrayData<char16_t>;
+
+constexpr int kPointerBits = 47; // user-space addresses of the x86-64 and ARM64 systems we run on
+constexpr quint64 kPointerMask = (quint64(1) << kPointerBits) - 1;
+constexpr int kViewLengthBits = 61 - kPointerBits;
+constexpr qsizetype kMaxViewLength = (qsizetype(1) << kViewLengthBits) - 1;
+// Shared: the header pointer without its three always-zero low bits, then the length.
+constexpr int kHeaderBits = kPointerBits - 3;
+constexpr quint64 kHeaderMask = (quint64(1) << kHeaderBits) - 1;
+constexpr int kSharedLengthBits = 61 - kHeaderBits;
+constexpr qsizetype kMaxSharedLength = (qsizetype(1) << kSharedLengthBits) - 1;
+constexpr qint64 kNumberLimit = qint64(1) << 60;
+
+char16_t *dataStart(Data *d)
 {
-    quintptr first;
-    std::memcpy(&first, static_cast<const void *>(this), sizeof first);
-    return first == 0 ? quintptr(~0) : first; // a null data pointer is an owned (empty or static) text
+    return Data::dataStart(d, alignof(Data::AlignmentDummy));
+}
+
+bool fitsPointer(const void *p)
+{
+    return (quintptr(p) & ~kPointerMask) == 0;
+}
+
+} // namespace
+
+bool LazyString::utf16(QStringView &out) const
+{
+    switch (tag()) {
+    case Shared: {
+        const quint64 p = payload();
+        if (p == 0) {
+            out = QStringView();
+            return true;
+        }
+        Data *d = reinterpret_cast<Data *>((p & kHeaderMask) << 3);
+        out = QStringView(dataStart(d), qsizetype(p >> kHeaderBits));
+        return true;
+    }
+    case Raw: {
+        const quint64 p = payload();
+        out = QStringView(reinterpret_cast<const char16_t *>(p & kPointerMask), qsizetype(p >> kPointerBits));
+        return true;
+    }
+    case Boxed:
+        out = *reinterpret_cast<const QString *>(payload() << 3);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LazyString::adopt(const QString &text)
+{
+    const QString::DataPointer &dp = text.data_ptr();
+    Data *d = const_cast<QString::DataPointer &>(dp).d_ptr();
+    const char16_t *ptr = dp.data();
+    const qsizetype size = dp.size;
+    if (!d) {
+        if (!ptr) {
+            m_word = 0;
+            return;
+        }
+        if (fitsPointer(ptr) && size <= kMaxViewLength) {
+            m_word = (quint64(Raw) << kTagShift) | (quint64(size) << kPointerBits) | quint64(quintptr(ptr));
+            return;
+        }
+    } else if (ptr == dataStart(d) && fitsPointer(d) && size <= kMaxSharedLength) {
+        d->ref();
+        m_word = (quint64(Shared) << kTagShift) | (quint64(size) << kHeaderBits) | (quint64(quintptr(d)) >> 3);
+        return;
+    }
+    auto *box = new QString(text);
+    m_word = (quint64(Boxed) << kTagShift) | (quint64(quintptr(box)) >> 3);
+}
+
+void LazyString::copyFrom(const LazyString &other)
+{
+    switch (other.tag()) {
+    case Utf8View:
+    case EscapedView:
+        adopt(other.toString());
+        return;
+    case Shared:
+        if (other.m_word != 0) {
+            Data *d = reinterpret_cast<Data *>((other.payload() & kHeaderMask) << 3);
+            d->ref();
+        }
+        m_word = other.m_word;
+        return;
+    case Boxed:
+        adopt(*reinterpret_cast<const QString *>(other.payload() << 3));
+        return;
+    default: // numbers and raw text hold nothing of their own
+        m_word = other.m_word;
+        return;
+    }
 }
 
 void LazyString::reset()
 {
-    if (owned())
-        m_str.~QString();
+    const quint64 word = m_word;
+    m_word = 0;
+    if (word == 0)
+        return;
+    const quint64 p = word & kPayload;
+    switch (Tag(word >> kTagShift)) {
+    case Shared: {
+        Data *d = reinterpret_cast<Data *>((p & kHeaderMask) << 3);
+        // Qt's own release: the last reference frees the data.
+        QString released(QString::DataPointer(d, dataStart(d), qsizetype(p >> kHeaderBits)));
+        return;
+    }
+    case Boxed:
+        delete reinterpret_cast<QString *>(p << 3);
+        return;
+    default:
+        return;
+    }
 }
 
 LazyString &LazyString::operator=(const LazyString &other)
 {
     if (this != &other) {
-        QString text = other.toString();
+        LazyString copy(other);
         reset();
-        new (&m_str) QString(std::move(text));
+        m_word = copy.m_word;
+        copy.m_word = 0;
     }
     return *this;
 }
@@ -125,74 +236,89 @@ LazyString &LazyString::operator=(LazyString &&other) noexcept
 
 LazyString &LazyString::operator=(const QString &text)
 {
-    if (owned()) {
-        m_str = text;
-    } else {
-        new (&m_str) QString(text);
-    }
-    return *this;
-}
-
-LazyString &LazyString::operator=(QString &&text)
-{
-    if (owned()) {
-        m_str = std::move(text);
-    } else {
-        new (&m_str) QString(std::move(text));
-    }
+    LazyString copy(text);
+    reset();
+    m_word = copy.m_word;
+    copy.m_word = 0;
     return *this;
 }
 
 void LazyString::setUtf8View(const char *data, qsizetype size, bool jsonEscaped)
 {
-    reset();
-    m_raw = Raw{jsonEscaped ? EscapedView : Utf8View, data, qint64(size)};
+    if (fitsPointer(data) && size <= kMaxViewLength) {
+        reset();
+        m_word = (quint64(jsonEscaped ? EscapedView : Utf8View) << kTagShift) | (quint64(size) << kPointerBits)
+            | quint64(quintptr(data));
+        return;
+    }
+    *this = jsonEscaped ? decodeJsonStringBody(data, size) : QString::fromUtf8(data, size);
 }
 
 void LazyString::setNumber(qint64 number)
 {
+    if (number < -kNumberLimit || number >= kNumberLimit) {
+        *this = QString::number(number);
+        return;
+    }
     reset();
-    m_raw = Raw{Number, nullptr, number};
+    m_word = (quint64(Number) << kTagShift) | (quint64(number) & kPayload);
 }
 
 QString LazyString::toString() const
 {
+    const quint64 p = payload();
     switch (tag()) {
     case Utf8View:
-        return QString::fromUtf8(m_raw.data, qsizetype(m_raw.size));
+        return QString::fromUtf8(reinterpret_cast<const char *>(p & kPointerMask), qsizetype(p >> kPointerBits));
     case EscapedView:
-        return decodeJsonStringBody(m_raw.data, qsizetype(m_raw.size));
+        return decodeJsonStringBody(reinterpret_cast<const char *>(p & kPointerMask), qsizetype(p >> kPointerBits));
     case Number:
-        return QString::number(m_raw.size);
-    default:
-        return m_str;
+        // the payload's top bit is the sign
+        return QString::number(qint64(p << 3) >> 3);
+    case Shared: {
+        if (p == 0)
+            return QString();
+        Data *d = reinterpret_cast<Data *>((p & kHeaderMask) << 3);
+        d->ref();
+        return QString(QString::DataPointer(d, dataStart(d), qsizetype(p >> kHeaderBits)));
     }
+    case Raw:
+        return QString(QString::DataPointer::fromRawData(
+            reinterpret_cast<const char16_t *>(p & kPointerMask), qsizetype(p >> kPointerBits)));
+    case Boxed:
+        return *reinterpret_cast<const QString *>(p << 3);
+    }
+    return QString();
 }
 
 QByteArray LazyString::toUtf8() const
 {
-    if (tag() == Utf8View)
-        return QByteArray(m_raw.data, qsizetype(m_raw.size));
+    if (tag() == Utf8View) {
+        const quint64 p = payload();
+        return QByteArray(reinterpret_cast<const char *>(p & kPointerMask), qsizetype(p >> kPointerBits));
+    }
     return toString().toUtf8();
 }
 
 bool LazyString::isEmpty() const
 {
     switch (tag()) {
-    case Utf8View:
-    case EscapedView:
-        return m_raw.size == 0;
     case Number:
         return false;
-    default:
-        return m_str.isEmpty();
+    case Boxed:
+        return reinterpret_cast<const QString *>(payload() << 3)->isEmpty();
+    case Shared:
+        return (payload() >> kHeaderBits) == 0;
+    default: // views and raw text
+        return (payload() >> kPointerBits) == 0;
     }
 }
 
 bool LazyString::contains(QStringView needle, Qt::CaseSensitivity cs) const
 {
-    if (owned())
-        return m_str.contains(needle, cs);
+    QStringView text;
+    if (utf16(text))
+        return text.contains(needle, cs);
     return toString().contains(needle, cs);
 }
 
@@ -203,32 +329,48 @@ int LazyString::compare(const LazyString &other, Qt::CaseSensitivity cs) const
 
 bool LazyString::operator==(const LazyString &other) const
 {
-    const quintptr a = tag();
-    const quintptr b = other.tag();
-    if (a == Utf8View && b == Utf8View)
-        return m_raw.size == other.m_raw.size
-            && std::memcmp(m_raw.data, other.m_raw.data, size_t(m_raw.size)) == 0;
-    if (a == Number && b == Number)
-        return m_raw.size == other.m_raw.size;
+    const Tag a = tag();
+    const Tag b = other.tag();
+    if (a == b && (a == Utf8View || a == Number)) {
+        if (a == Number)
+            return m_word == other.m_word;
+        const quint64 p = payload();
+        const quint64 q = other.payload();
+        const qsizetype n = qsizetype(p >> kPointerBits);
+        return n == qsizetype(q >> kPointerBits)
+            && std::memcmp(reinterpret_cast<const char *>(p & kPointerMask),
+                   reinterpret_cast<const char *>(q & kPointerMask), size_t(n))
+            == 0;
+    }
+    QStringView x, y;
+    if (utf16(x) && other.utf16(y))
+        return x == y;
     return toString() == other.toString();
 }
 
 bool LazyString::operator==(const QString &other) const
 {
-    if (owned())
-        return m_str == other;
+    QStringView text;
+    if (utf16(text))
+        return text == QStringView(other);
     return toString() == other;
 }
 
 bool LazyString::operator==(QLatin1String other) const
 {
+    QStringView text;
+    if (utf16(text))
+        return text == other;
     return toString() == other;
 }
 
 bool LazyString::operator==(const char *utf8) const
 {
     const qsizetype n = qsizetype(std::strlen(utf8));
-    if (tag() == Utf8View)
-        return m_raw.size == n && std::memcmp(m_raw.data, utf8, size_t(n)) == 0;
+    if (tag() == Utf8View) {
+        const quint64 p = payload();
+        return qsizetype(p >> kPointerBits) == n
+            && std::memcmp(reinterpret_cast<const char *>(p & kPointerMask), utf8, size_t(n)) == 0;
+    }
     return toString() == QString::fromUtf8(utf8, n);
 }

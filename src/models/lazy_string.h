@@ -5,33 +5,34 @@
 #include <QString>
 #include <QStringView>
 
-#include <new>
-
 // Text of a record field that may still live in the source buffer it was parsed from.
-// Provider lists hold hundreds of thousands of fields; building a QString for each one up front
-// costs several times the memory and time of the text itself, so the parsers store a view
-// (UTF-8 bytes, possibly with JSON escapes still in place) or a small integer, and the QString is
-// built whenever it is asked for. Only the owning record keeps the source buffer alive (the list
-// parsers allocate their records together with the text), so a view never leaves its record:
-// copying or moving a LazyString always yields owned text.
-// Nothing is cached: toString() builds a new QString on each call (cheap for short texts; cache
-// it yourself when sorting or searching big lists).
+// Provider lists hold hundreds of thousands of records of about a dozen fields each; a QString
+// per field costs several times the memory and time of the text itself, so the parsers store a
+// view (UTF-8 bytes, possibly with JSON escapes still in place) or a small integer, and the
+// QString is built whenever it is asked for. Only the owning record keeps the source buffer
+// alive (the list parsers allocate their records together with the text), so a view never
+// leaves its record: copying or moving a view yields owned text.
+//
+// One word per field: a tag in the top three bits, and a view's pointer and length, a number, or
+// an owned QString's shared data (its header pointer and length; a QString that does not fit
+// that form is kept in a box of its own) below it. Field count times records is what the big
+// lists pay for, so the word is worth its packing.
+// Nothing is cached: toString() builds a new QString on each call for views and numbers (cheap
+// for short texts; cache it yourself when sorting or searching big lists); owned text is shared.
 // Threading: const members may be called from any thread.
 class LazyString
 {
 public:
-    LazyString() { new (&m_str) QString(); }
-    LazyString(const QString &text) { new (&m_str) QString(text); }
-    LazyString(QString &&text) { new (&m_str) QString(std::move(text)); }
-    LazyString(QLatin1String text) { new (&m_str) QString(text); }
-    LazyString(const char *utf8) { new (&m_str) QString(QString::fromUtf8(utf8)); }
-    LazyString(const LazyString &other) { new (&m_str) QString(other.toString()); }
-    LazyString(LazyString &&other) noexcept { new (&m_str) QString(other.toString()); }
+    LazyString() = default;
+    LazyString(const QString &text) { adopt(text); }
+    LazyString(QLatin1String text) { adopt(QString(text)); }
+    LazyString(const char *utf8) { adopt(QString::fromUtf8(utf8)); }
+    LazyString(const LazyString &other) { copyFrom(other); }
+    LazyString(LazyString &&other) noexcept { copyFrom(other); }
     ~LazyString() { reset(); }
     LazyString &operator=(const LazyString &other);
     LazyString &operator=(LazyString &&other) noexcept;
     LazyString &operator=(const QString &text);
-    LazyString &operator=(QString &&text);
 
     // Parser side: the bytes must stay valid for the life of the record that holds this field.
     // jsonEscaped marks text that still holds JSON backslash escapes.
@@ -52,23 +53,26 @@ public:
     bool operator==(const char *utf8) const;
 
 private:
-    // Three words, like a QString. A QString's first word is its data pointer, which is null or
-    // a real address, so the small tags below can never be mistaken for one.
-    enum Tag : quintptr { Utf8View = 1, EscapedView = 2, Number = 3 };
-    struct Raw {
-        quintptr tag;
-        const char *data;
-        qint64 size; // or the number
+    enum Tag : quint64 {
+        Shared = 0,      // an owned QString's data; the word 0 is the null text
+        Utf8View = 1,
+        EscapedView = 2,
+        Number = 3,
+        Raw = 4,         // a QString without a header: a literal or raw data, as a QString copy shares it
+        Boxed = 5,       // any other QString, on the heap
     };
-    union {
-        QString m_str;
-        Raw m_raw;
-    };
+    static constexpr int kTagShift = 61;
+    static constexpr quint64 kPayload = (quint64(1) << kTagShift) - 1;
 
-    quintptr tag() const;
-    bool owned() const { return tag() > Number; }
-    bool isView() const { const quintptr t = tag(); return t == Utf8View || t == EscapedView; }
+    Tag tag() const { return Tag(m_word >> kTagShift); }
+    quint64 payload() const { return m_word & kPayload; }
+    // The text as a QStringView when it is held as UTF-16 (owned or raw), else an empty view and false.
+    bool utf16(QStringView &out) const;
+    void adopt(const QString &text);
+    void copyFrom(const LazyString &other);
     void reset();
+
+    quint64 m_word = 0;
 };
 
 // Decodes the inside of a JSON string literal (no surrounding quotes). Invalid escapes are dropped.

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 TEST(LazyString, ViewsBuildTextAndCopiesOwnIt)
 {
@@ -52,4 +56,77 @@ TEST(LazyString, NumbersOwnedTextAndComparisons)
     EXPECT_TRUE(empty.isEmpty());
     const QString converted = n;
     EXPECT_EQ(converted, QStringLiteral("1234"));
+}
+
+// Every way a field can hold its text, each checked for the text, copies that outlive the
+// source, emptiness and comparisons: the packing differs per way (view, number, shared, raw,
+// boxed), the behaviour must not.
+TEST(LazyString, EveryRepresentationKeepsItsText)
+{
+    const QByteArray longBytes(20000, 'x'); // longer than a packed view
+    const QString longText(200000, u'y');   // longer than a packed shared text
+    QString shifted = QStringLiteral("--shifted");
+    shifted.remove(0, 2); // may leave the data after the header's start
+    struct Case {
+        const char *name;
+        std::function<LazyString()> make;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"null", [] { return LazyString(); }, QString()},
+        {"empty owned", [] { return LazyString(QString::fromUtf8("")); }, QString::fromUtf8("")},
+        {"literal", [] { return LazyString(QStringLiteral("Unknown")); }, QStringLiteral("Unknown")},
+        {"owned", [] { return LazyString(QString::number(98765) + QStringLiteral("abc")); },
+         QStringLiteral("98765abc")},
+        {"shifted owned", [&] { return LazyString(shifted); }, QStringLiteral("shifted")},
+        {"long owned", [&] { return LazyString(longText); }, longText},
+        {"latin1", [] { return LazyString(QLatin1String("lat")); }, QStringLiteral("lat")},
+        {"long view", [&] { LazyString s; s.setUtf8View(longBytes.constData(), longBytes.size()); return s; },
+         QString::fromLatin1(longBytes)},
+        {"negative number", [] { LazyString s; s.setNumber(-42); return s; }, QStringLiteral("-42")},
+        {"huge number", [] { LazyString s; s.setNumber(std::numeric_limits<qint64>::max()); return s; },
+         QString::number(std::numeric_limits<qint64>::max())},
+        {"smallest number", [] { LazyString s; s.setNumber(std::numeric_limits<qint64>::min()); return s; },
+         QString::number(std::numeric_limits<qint64>::min())},
+        {"packed edge number", [] { LazyString s; s.setNumber((qint64(1) << 60) - 1); return s; },
+         QString::number((qint64(1) << 60) - 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LazyString> source(c.make());
+        EXPECT_EQ(source->toString(), c.expected);
+        EXPECT_EQ(source->toString().isNull(), c.expected.isNull());
+        EXPECT_EQ(source->isEmpty(), c.expected.isEmpty());
+        EXPECT_TRUE(*source == c.expected);
+        EXPECT_FALSE(*source == QString(c.expected + u'!'));
+        const LazyString copy = *source;
+        LazyString assigned = QStringLiteral("before");
+        assigned = *source;
+        LazyString moved(std::move(*source));
+        source.reset();
+        for (const LazyString *s : std::initializer_list<const LazyString *>{&copy, &assigned, &moved}) {
+            EXPECT_EQ(s->toString(), c.expected);
+            EXPECT_TRUE(*s == copy);
+        }
+        EXPECT_EQ(copy.toUtf8(), c.expected.toUtf8());
+        if (!c.expected.isEmpty()) {
+            EXPECT_TRUE(copy.contains(QStringView(c.expected).right(1)));
+        }
+    }
+}
+
+TEST(LazyString, OwnedTextIsSharedNotCopiedAndReleased)
+{
+    QString text = QString::number(123456789) + QStringLiteral("-shared");
+    const QChar *data = text.constData();
+    {
+        LazyString a = text;
+        const LazyString b = a;
+        EXPECT_EQ(b.toString().constData(), data); // the same buffer, not a copy
+        a = QStringLiteral("other");
+        EXPECT_EQ(b.toString(), text);
+    }
+    // Every reference the fields took is gone again: the text may change in place.
+    text[0] = u'X';
+    EXPECT_EQ(text.constData(), data);
 }
