@@ -519,9 +519,13 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
     // Records live in one arena that also keeps the text their fields point into.
     const ArenaScope arena(text);
     CategoryIndex movieCategories, seriesCategories, channelCategories;
+    // One text per season number, shared by every season and episode that has it.
     QString seasonNumbers[100];
-    for (int i = 0; i < 100; ++i)
+    QString seasonTitles[100];
+    for (int i = 0; i < 100; ++i) {
         seasonNumbers[i] = QString::number(i);
+        seasonTitles[i] = QStringLiteral("Season ") + seasonNumbers[i];
+    }
 
     // The series being grouped: consecutive entries with the same id join it.
     ContentModel *lastSeries = nullptr;
@@ -683,7 +687,7 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             const QString &seasonText = seasonNumbers[seasonNumber];
             if (lastSeries->seasons.isEmpty() || lastSeries->seasons.last()->seasonNumber != seasonText) {
                 auto season = std::make_shared<SeasonModel>();
-                season->title = QStringLiteral("Season ") + seasonText;
+                season->title = seasonTitles[seasonNumber];
                 season->seasonNumber = seasonText;
                 lastSeries->seasons.append(std::move(season));
             }
