@@ -123,6 +123,42 @@ std::string_view idKey(const Token &t, std::string &scratch)
     return "null";
 }
 
+constexpr int kUnreadableKey = -2;
+
+// Which of keys the field's key is, or -1. Keys are compared as they stand in the text: unescaping
+// every key of every element copies it into the parser's string buffer, tens of megabytes of it
+// touched for a big list. Only a key written with escapes is unescaped first.
+template <size_t N>
+int keyIndex(od::field &field, const std::string_view (&keys)[N])
+{
+    const od::raw_json_string raw = field.key();
+    const char *p = raw.raw();
+    bool escaped = false;
+    size_t length = 0;
+    for (; p[length] != '"'; ++length) {
+        if (p[length] == '\\') {
+            escaped = true;
+            break;
+        }
+    }
+    if (!escaped) {
+        const std::string_view key(p, length);
+        for (size_t i = 0; i < N; ++i) {
+            if (key == keys[i])
+                return int(i);
+        }
+        return -1;
+    }
+    std::string_view key;
+    if (field.unescaped_key().get(key))
+        return kUnreadableKey;
+    for (size_t i = 0; i < N; ++i) {
+        if (key == keys[i])
+            return int(i);
+    }
+    return -1;
+}
+
 template <size_t N>
 struct Fields {
     Token tokens[N];
@@ -162,17 +198,15 @@ Result<List> walk(const std::shared_ptr<const QByteArray> &json, const std::stri
             continue;
         }
         Fields<N> f;
-        for (auto field : object) {
-            std::string_view key;
-            if (field.unescaped_key().get(key))
+        for (auto fieldResult : object) {
+            od::field field;
+            if (std::move(fieldResult).get(field))
                 return result;
-            for (size_t i = 0; i < N; ++i) {
-                if (key == keys[i]) {
-                    if (!readToken(field.value(), f.tokens[i]))
-                        return result;
-                    break;
-                }
-            }
+            const int i = keyIndex(field, keys);
+            if (i == kUnreadableKey)
+                return result;
+            if (i >= 0 && !readToken(field.value(), f.tokens[i]))
+                return result;
         }
         ++count;
         if (!failed && !build(f, result.list, arena))

@@ -55,7 +55,8 @@ TEST(ProviderListDecoder, MoviesAndSeriesMatchTheFactoryRules)
          "trailer":"abc","tmdb":550},
         {"stream_id":"102","name":"","rating":8,"added":"","category_id":null,"tmdb":null,"extra":{"a":[1,2]}},
         {"name":"No id","stream_icon":null,"category_id":7,"container_extension":""},
-        {"stream_id":103,"name":7,"rating":null,"trailer":true}
+        {"stream_id":103,"name":7,"rating":null,"trailer":true},
+        {"\u0022name":"quoted key","a\\":1,"stream_\u0069d":104,"na\u006de":"Escaped keys","rating":"5"}
     ])";
     const QByteArray series = R"([
         {"series_id":5,"name":"Show","cover":"http:\/\/c.jpg","youtube_trailer":"yt","last_modified":"1660000000",
