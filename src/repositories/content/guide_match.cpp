@@ -62,3 +62,17 @@ QByteArray nameKey(QByteArrayView utf8Name)
 }
 
 } // namespace GuideMatch
+
+quint64 GuideKeySet::hash(QByteArrayView key)
+{
+    // FNV-1a, then a final mix: fixed (the same in every run) and spread over all 64 bits.
+    quint64 h = 14695981039346656037ull;
+    for (char c : key) {
+        h ^= quint8(c);
+        h *= 1099511628211ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
