@@ -213,6 +213,10 @@ void CardView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
+    // Tiles for about two screens of pixels: scrolling back a little finds them, and a long
+    // scroll through a big catalogue does not pile up tens of megabytes of pictures.
+    const QSize device = viewport()->size() * devicePixelRatioF();
+    m_tiles.setMaxCost(std::max(kMinTileKiB, 2 * device.width() * device.height() * 4 / 1024));
 }
 
 void CardView::scrollContentsBy(int, int)

@@ -82,5 +82,6 @@ private:
     int m_hover = -1;
     QVariantAnimation *m_animation = nullptr;
     bool m_updateQueued = false;
-    QCache<QString, QPixmap> m_tiles{48 * 1024}; // finished tiles, cost in KiB
+    static constexpr int kMinTileKiB = 4 * 1024;
+    QCache<QString, QPixmap> m_tiles{kMinTileKiB}; // finished tiles, cost in KiB; sized by the viewport
 };
