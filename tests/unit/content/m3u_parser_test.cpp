@@ -258,6 +258,32 @@ TEST(M3uParser, RecordsOutliveTheCallersBuffer)
     EXPECT_EQ(kept->m3uUrl.toString(), "http://h/live/1.ts");
 }
 
+TEST(M3uParser, RecordsAreDestroyedWithTheLastPointerToTheirList)
+{
+    // What records own (here a programme list, as the live page sets it) goes with them: with
+    // the list while one record is held, and with that record once it is dropped.
+    std::weak_ptr<ProgramModel> onHeld, onDropped;
+    ChannelModelPtr held;
+    {
+        auto text = std::make_shared<const QByteArray>("#EXTM3U\n" + entry("One", "G", "http://h/live/1.ts")
+            + entry("Two", "G", "http://h/live/2.ts"));
+        M3uContents contents = M3uParser::parse(text, {});
+        ASSERT_EQ(contents.channels.size(), 2);
+        auto a = std::make_shared<ProgramModel>();
+        auto b = std::make_shared<ProgramModel>();
+        onHeld = a;
+        onDropped = b;
+        contents.channels[0]->programs = {a};
+        contents.channels[1]->currentProgram = b;
+        held = contents.channels[0];
+    }
+    EXPECT_FALSE(onHeld.expired());
+    EXPECT_EQ(held->title.toString(), "One");
+    held.reset();
+    EXPECT_TRUE(onHeld.expired());
+    EXPECT_TRUE(onDropped.expired());
+}
+
 TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpressionAndTheNameFallsBackToTheTitle)
 {
     const QByteArray lines[] = {
