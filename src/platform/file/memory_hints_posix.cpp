@@ -32,4 +32,13 @@ void freeAligned(void *data)
     std::free(data);
 }
 
+void discard(void *data, std::size_t size)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t begin = (std::uintptr_t(data) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + size) & ~(kPage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), std::size_t(end - begin), MADV_DONTNEED);
+}
+
 } // namespace MemoryHints

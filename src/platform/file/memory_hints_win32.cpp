@@ -19,4 +19,9 @@ void freeAligned(void *data)
     _aligned_free(data);
 }
 
+// Heap memory may not be reset page by page here; the hint is dropped.
+void discard(void *, std::size_t)
+{
+}
+
 } // namespace MemoryHints

@@ -38,6 +38,13 @@ RecordArena::~RecordArena()
     }
 }
 
+void RecordArena::finish()
+{
+    if (m_cursor && m_limit > m_cursor)
+        MemoryHints::discard(m_cursor, std::size_t(m_limit - m_cursor));
+    m_limit = m_cursor; // a record made after this starts a new block
+}
+
 void *RecordArena::allocateRecord(std::size_t bytes, Destroy *&header)
 {
     const std::size_t need = kHeaderBytes + roundUp8(bytes);

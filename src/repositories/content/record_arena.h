@@ -29,6 +29,9 @@ public:
     // Room for one record of at most 8-byte alignment after its header word, which holds
     // `destroy` (set once the record is made).
     void *allocateRecord(std::size_t bytes, Destroy *&header);
+    // No more records: the unused end of the last block goes back to the system (a huge page
+    // faulted in whole would otherwise keep up to 2 MB of nothing per list).
+    void finish();
 
 private:
     struct Block {
@@ -50,6 +53,9 @@ public:
         : m_arena(std::make_shared<RecordArena>(std::move(text)))
     {
     }
+    ~ArenaScope() { m_arena->finish(); }
+    ArenaScope(const ArenaScope &) = delete;
+    ArenaScope &operator=(const ArenaScope &) = delete;
 
     template <typename T>
     std::shared_ptr<T> make() const
