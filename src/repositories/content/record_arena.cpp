@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <new>
 
 namespace {
 constexpr std::size_t kBlockBytes = 2u * 1024 * 1024;
 constexpr std::size_t kSmallBlockBytes = 16u * 1024;
-constexpr std::size_t kHeaderBytes = 8;
 
 std::size_t roundUp8(std::size_t n)
 {
@@ -20,54 +18,81 @@ std::size_t roundUp8(std::size_t n)
 
 RecordArena::RecordArena(std::shared_ptr<const QByteArray> text) : m_text(std::move(text))
 {
-    // The records' size follows the text's, so a small text gets a small first block.
+    // The records' size follows the text's, so a small text gets small first blocks.
     m_expected = m_text ? std::size_t(m_text->size()) * 2 : 0;
+    m_chains.reserve(4); // the record types of one list; chains never move while records are made
 }
 
 RecordArena::~RecordArena()
 {
-    if (!m_blocks.empty())
-        m_blocks.back().end = m_cursor;
-    for (const Block &block : m_blocks) {
-        // Records lie one after another, each behind the header that knows how to end it.
-        for (char *p = block.begin; p < block.end;) {
-            const Destroy destroy = *reinterpret_cast<Destroy *>(p);
-            p += kHeaderBytes + roundUp8(destroy(p + kHeaderBytes));
+    for (Chain &chain : m_chains) {
+        if (!chain.blocks.empty())
+            chain.blocks.back().end = chain.cursor;
+        for (const Block &block : chain.blocks) {
+            for (char *p = block.begin; p < block.end; p += chain.stride)
+                chain.destroy(p);
+            MemoryHints::freeAligned(block.begin);
         }
-        MemoryHints::freeAligned(block.begin);
     }
+}
+
+RecordArena::Chain &RecordArena::chainOf(Destroy destroy, std::size_t stride)
+{
+    if (m_last && m_last->destroy == destroy)
+        return *m_last;
+    for (Chain &chain : m_chains) {
+        if (chain.destroy == destroy)
+            return *(m_last = &chain);
+    }
+    if (m_chains.size() == m_chains.capacity()) {
+        // Growing would move the chains; m_last is the only pointer into them.
+        m_chains.reserve(m_chains.size() * 2);
+    }
+    m_chains.push_back(Chain{destroy, stride, {}});
+    return *(m_last = &m_chains.back());
+}
+
+void RecordArena::grow(Chain &chain)
+{
+    // Big lists take whole huge pages; small first blocks serve small texts.
+    const bool small = chain.blocks.empty() && m_expected < kBlockBytes / 2;
+    const std::size_t unit = small ? kSmallBlockBytes : kBlockBytes;
+    const std::size_t wanted = std::max(chain.stride, small ? std::max(m_expected / 4, unit) : unit);
+    const std::size_t size = (wanted + unit - 1) / unit * unit;
+    chain.blocks.reserve(chain.blocks.size() + 1); // nothing can throw once the block is taken
+    void *block = MemoryHints::allocateAligned(size, small ? alignof(std::max_align_t) : kBlockBytes);
+    if (!block)
+        throw std::bad_alloc();
+    if (!small)
+        MemoryHints::adviseHugePages(block, size);
+    if (!chain.blocks.empty())
+        chain.blocks.back().end = chain.cursor;
+    chain.blocks.push_back(Block{static_cast<char *>(block), static_cast<char *>(block)});
+    chain.cursor = static_cast<char *>(block);
+    chain.limit = chain.cursor + size;
+}
+
+void *RecordArena::allocate(Destroy destroy, std::size_t size)
+{
+    Chain &chain = chainOf(destroy, roundUp8(size));
+    if (!chain.cursor || std::size_t(chain.limit - chain.cursor) < chain.stride)
+        grow(chain);
+    void *slot = chain.cursor;
+    chain.cursor += chain.stride;
+    return slot;
+}
+
+void RecordArena::unallocate(Destroy destroy)
+{
+    Chain &chain = chainOf(destroy, 0);
+    chain.cursor -= chain.stride;
 }
 
 void RecordArena::finish()
 {
-    if (m_cursor && m_limit > m_cursor)
-        MemoryHints::discard(m_cursor, std::size_t(m_limit - m_cursor));
-    m_limit = m_cursor; // a record made after this starts a new block
-}
-
-void *RecordArena::allocateRecord(std::size_t bytes, Destroy *&header)
-{
-    const std::size_t need = kHeaderBytes + roundUp8(bytes);
-    if (!m_cursor || std::size_t(m_limit - m_cursor) < need) {
-        // Big lists take whole huge pages; a small first block serves small texts.
-        const bool small = m_blocks.empty() && m_expected < kBlockBytes / 2;
-        const std::size_t unit = small ? kSmallBlockBytes : kBlockBytes;
-        const std::size_t wanted = std::max(need, small ? std::max(m_expected, unit) : unit);
-        const std::size_t size = (wanted + unit - 1) / unit * unit;
-        m_blocks.reserve(m_blocks.size() + 1); // nothing can throw once the block is taken
-        void *block = MemoryHints::allocateAligned(size, small ? alignof(std::max_align_t) : kBlockBytes);
-        if (!block)
-            throw std::bad_alloc();
-        if (!small)
-            MemoryHints::adviseHugePages(block, size);
-        if (!m_blocks.empty())
-            m_blocks.back().end = m_cursor;
-        m_blocks.push_back(Block{static_cast<char *>(block), static_cast<char *>(block)});
-        m_cursor = static_cast<char *>(block);
-        m_limit = m_cursor + size;
+    for (Chain &chain : m_chains) {
+        if (chain.cursor && chain.limit > chain.cursor)
+            MemoryHints::discard(chain.cursor, std::size_t(chain.limit - chain.cursor));
+        chain.limit = chain.cursor; // a record made after this starts a new block
     }
-    header = reinterpret_cast<Destroy *>(m_cursor);
-    void *slot = m_cursor + kHeaderBytes;
-    m_cursor += need;
-    return slot;
 }

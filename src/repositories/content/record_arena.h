@@ -12,9 +12,10 @@
 // records then costs a few dozen block faults instead of 100,000 heap allocations, and touching
 // fresh memory is what big lists pay for most.
 // The records share the arena's one reference count (a record's pointer aliases the arena's), so
-// a record costs no control block of its own; each carries one word that destroys it. The records
-// are destroyed, and the memory freed, when the last pointer to any of them is gone: a record kept
-// alive keeps its whole list's memory, like it keeps the text.
+// a record costs no control block of its own, and records of one type lie in blocks of their own,
+// one after another, so the arena finds them again to destroy them without a word of bookkeeping
+// per record. They are destroyed, and the memory freed, when the last pointer to any of them is
+// gone: a record kept alive keeps its whole list's memory, like it keeps the text.
 // Threading: allocate from one thread; pointers may be dropped from any thread.
 class RecordArena
 {
@@ -24,13 +25,14 @@ public:
     RecordArena(const RecordArena &) = delete;
     RecordArena &operator=(const RecordArena &) = delete;
 
-    // Destroys the record at the given address and gives its size.
-    using Destroy = std::size_t (*)(void *);
-    // Room for one record of at most 8-byte alignment after its header word, which holds
-    // `destroy` (set once the record is made).
-    void *allocateRecord(std::size_t bytes, Destroy *&header);
-    // No more records: the unused end of the last block goes back to the system (a huge page
-    // faulted in whole would otherwise keep up to 2 MB of nothing per list).
+    // Destroys the record at the given address.
+    using Destroy = void (*)(void *);
+    // Room for one record of the type that `destroy` ends (size bytes, at most 8-byte aligned).
+    void *allocate(Destroy destroy, std::size_t size);
+    // Gives back the room allocate() just gave for `destroy`'s type: the record was not made.
+    void unallocate(Destroy destroy);
+    // No more records: the unused ends of the last blocks go back to the system (a huge page
+    // faulted in whole would otherwise keep up to 2 MB of nothing per type and list).
     void finish();
 
 private:
@@ -38,10 +40,20 @@ private:
         char *begin;
         char *end; // of what is used
     };
+    // The records of one type.
+    struct Chain {
+        Destroy destroy;
+        std::size_t stride;
+        std::vector<Block> blocks;
+        char *cursor = nullptr;
+        char *limit = nullptr;
+    };
+    Chain &chainOf(Destroy destroy, std::size_t stride);
+    void grow(Chain &chain);
+
     std::shared_ptr<const QByteArray> m_text;
-    std::vector<Block> m_blocks;
-    char *m_cursor = nullptr;
-    char *m_limit = nullptr;
+    std::vector<Chain> m_chains;
+    Chain *m_last = nullptr;
     std::size_t m_expected = 0;
 };
 
@@ -60,26 +72,23 @@ public:
     template <typename T>
     std::shared_ptr<T> make() const
     {
-        static_assert(alignof(T) <= alignof(std::max_align_t) && alignof(T) <= 8, "records follow an 8-byte header");
-        RecordArena::Destroy *header = nullptr;
-        void *slot = m_arena->allocateRecord(sizeof(T), header);
-        *header = &skip<T>; // not made yet: a throwing constructor leaves nothing to destroy
-        T *record = new (slot) T();
-        *header = &destroy<T>;
+        static_assert(alignof(T) <= 8, "records lie at 8-byte steps");
+        void *slot = m_arena->allocate(&destroy<T>, sizeof(T));
+        T *record = nullptr;
+        try {
+            record = new (slot) T();
+        } catch (...) {
+            m_arena->unallocate(&destroy<T>);
+            throw;
+        }
         return std::shared_ptr<T>(m_arena, record);
     }
 
 private:
     template <typename T>
-    static std::size_t skip(void *)
-    {
-        return sizeof(T);
-    }
-    template <typename T>
-    static std::size_t destroy(void *p)
+    static void destroy(void *p)
     {
         static_cast<T *>(p)->~T();
-        return sizeof(T);
     }
 
     std::shared_ptr<RecordArena> m_arena;
