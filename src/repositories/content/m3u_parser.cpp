@@ -686,7 +686,7 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             }
             const QString &seasonText = seasonNumbers[seasonNumber];
             if (lastSeries->seasons.isEmpty() || lastSeries->seasons.last()->seasonNumber != seasonText) {
-                auto season = std::make_shared<SeasonModel>();
+                auto season = arena.make<SeasonModel>();
                 season->title = seasonTitles[seasonNumber];
                 season->seasonNumber = seasonText;
                 lastSeries->seasons.append(std::move(season));
