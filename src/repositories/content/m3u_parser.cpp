@@ -516,8 +516,12 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
 {
     M3uContents out;
     out.ok = true;
-    // Records live in one arena that also keeps the text their fields point into.
+    // Channels, movies and series live in one arena that also keeps the text their fields point
+    // into.
     const ArenaScope arena(text);
+    // Seasons and episodes in an arena of their own: the series that list them hold pointers to
+    // them, and pointers into the series' own arena would keep that arena alive for ever.
+    const ArenaScope partsArena(text);
     CategoryIndex movieCategories, seriesCategories, channelCategories;
     // One text per season number, shared by every season and episode that has it.
     QString seasonNumbers[100];
@@ -686,12 +690,12 @@ M3uContents parseRange(const std::shared_ptr<const QByteArray> &text, std::strin
             }
             const QString &seasonText = seasonNumbers[seasonNumber];
             if (lastSeries->seasons.isEmpty() || lastSeries->seasons.last()->seasonNumber != seasonText) {
-                auto season = arena.make<SeasonModel>();
+                auto season = partsArena.make<SeasonModel>();
                 season->title = seasonTitles[seasonNumber];
                 season->seasonNumber = seasonText;
                 lastSeries->seasons.append(std::move(season));
             }
-            auto e = arena.make<EpisodModel>();
+            auto e = partsArena.make<EpisodModel>();
             e->id.setNumber(entryId);
             e->seriesId = lastSeriesIdText;
             e->title.setUtf8View(name.data(), qsizetype(name.size()));

@@ -15,7 +15,9 @@
 // a record costs no control block of its own, and records of one type lie in blocks of their own,
 // one after another, so the arena finds them again to destroy them without a word of bookkeeping
 // per record. They are destroyed, and the memory freed, when the last pointer to any of them is
-// gone: a record kept alive keeps its whole list's memory, like it keeps the text.
+// gone: a record kept alive keeps its whole list's memory, like it keeps the text. So a record
+// must never hold a pointer to a record of its own arena (that arena would never be freed):
+// records that others list go into an arena of their own.
 // Threading: allocate from one thread; pointers may be dropped from any thread.
 class RecordArena
 {

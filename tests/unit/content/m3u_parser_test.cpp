@@ -284,6 +284,32 @@ TEST(M3uParser, RecordsAreDestroyedWithTheLastPointerToTheirList)
     EXPECT_TRUE(onDropped.expired());
 }
 
+TEST(M3uParser, TheTextGoesWithTheLastRecordOfAnyKind)
+{
+    // Series hold their seasons and episodes: those links must not keep the list's memory (and
+    // the text) alive once nothing outside holds a record. Both ways through the parser.
+    for (const qsizetype parallelFrom : {qsizetype(1) << 30, qsizetype(1)}) {
+        SCOPED_TRACE(parallelFrom);
+        std::weak_ptr<const QByteArray> weakText;
+        EpisodModelPtr episode;
+        {
+            auto text = std::make_shared<const QByteArray>("#EXTM3U\n" + entry("One", "G", "http://h/live/1.ts")
+                + entry("Film", "G", "http://h/movie/2.mp4") + entry("Show S01 E01", "G", "http://h/series/3.mp4")
+                + entry("Show S01 E02", "G", "http://h/series/4.mp4") + entry("Show S02 E01", "G", "http://h/series/5.mp4"));
+            weakText = text;
+            const M3uContents contents = M3uParser::parse(text, {}, parallelFrom);
+            ASSERT_EQ(contents.series.size(), 1);
+            ASSERT_EQ(contents.series[0]->episods.size(), 3);
+            EXPECT_EQ(contents.series[0]->seasons.size(), 2);
+            episode = contents.series[0]->episods[1];
+        }
+        ASSERT_FALSE(weakText.expired()); // the episode still points into it
+        EXPECT_EQ(episode->title.toString(), "Show S01 E02");
+        episode.reset();
+        EXPECT_TRUE(weakText.expired());
+    }
+}
+
 TEST(M3uParser, AttributesFollowTheFirstMatchOfEachExpressionAndTheNameFallsBackToTheTitle)
 {
     const QByteArray lines[] = {
