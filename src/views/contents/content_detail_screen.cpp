@@ -46,18 +46,6 @@ QLabel *textLabel(QWidget *parent, int pixelSize, bool bold = false, const QColo
     return label;
 }
 
-void paintBackdrop(QWidget *widget, const QString &url)
-{
-    QPainter p(widget);
-    p.fillRect(widget->rect(), QColor(12, 14, 20));
-    if (!url.isEmpty()) {
-        const QPixmap pm = VodPaint::poster(url, widget->size(), widget->devicePixelRatioF());
-        if (!pm.isNull())
-            p.drawPixmap(0, 0, pm);
-    }
-    p.fillRect(widget->rect(), QColor(0, 0, 0, 175)); // the veil
-}
-
 void openTrailerUrl(const QString &id)
 {
     const QUrl url = DetailRules::trailerUrl(id);
@@ -152,7 +140,7 @@ ContentDetailScreen::ContentDetailScreen(ContentsType contentType, ContentModelP
 
 void ContentDetailScreen::buildUi()
 {
-    QWidget *pane = framePage(this, [this](QWidget *ground) { paintBackdrop(ground, m_backdrop); });
+    QWidget *pane = framePage(this, [this](QWidget *ground) { VodPaint::backdrop(ground, m_backdrop); });
     auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(30, 20, 30, 24);
     auto *top = new QHBoxLayout();
@@ -470,7 +458,7 @@ CastMoviesScreen::CastMoviesScreen(CastModelPtr cast, QWidget *parent)
 void CastMoviesScreen::buildUi()
 {
     const auto &l10n = appLocalizations();
-    QWidget *pane = framePage(this, [](QWidget *ground) { paintBackdrop(ground, QString()); });
+    QWidget *pane = framePage(this, [](QWidget *ground) { VodPaint::backdrop(ground, QString()); });
     auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(30, 20, 30, 24);
     auto *top = new QHBoxLayout();

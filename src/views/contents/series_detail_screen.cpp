@@ -213,16 +213,7 @@ SeriesDetailScreen::SeriesDetailScreen(ContentsType contentType, ContentModelPtr
 void SeriesDetailScreen::buildUi()
 {
     const auto &l10n = appLocalizations();
-    QWidget *pane = framePage(this, [this](QWidget *ground) {
-        QPainter p(ground);
-        p.fillRect(ground->rect(), QColor(12, 14, 20));
-        if (!m_backdrop.isEmpty()) {
-            const QPixmap pm = VodPaint::poster(m_backdrop, ground->size(), ground->devicePixelRatioF());
-            if (!pm.isNull())
-                p.drawPixmap(0, 0, pm);
-        }
-        p.fillRect(ground->rect(), QColor(0, 0, 0, 175)); // the veil
-    });
+    QWidget *pane = framePage(this, [this](QWidget *ground) { VodPaint::backdrop(ground, m_backdrop); });
     auto *outer = new QVBoxLayout(pane);
     outer->setContentsMargins(30, 20, 30, 10);
     auto *top = new QHBoxLayout();

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QWidget>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -247,6 +248,18 @@ QString clampLines(const QString &text, const QFont &font, int width, int lines)
         rest = rest.mid(cut).trimmed();
     }
     return out.trimmed();
+}
+
+void backdrop(QWidget *widget, const QString &url)
+{
+    QPainter p(widget);
+    p.fillRect(widget->rect(), QColor(12, 14, 20));
+    if (!url.isEmpty()) {
+        const QPixmap pm = poster(url, widget->size(), widget->devicePixelRatioF());
+        if (!pm.isNull())
+            p.drawPixmap(0, 0, pm);
+    }
+    p.fillRect(widget->rect(), QColor(0, 0, 0, 175)); // the veil
 }
 
 } // namespace VodPaint

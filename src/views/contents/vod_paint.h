@@ -7,6 +7,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 // Painting shared by the poster grid, the card rows and the detail pages.
 namespace VodPaint {
@@ -32,5 +33,9 @@ void titleBand(QPainter &p, const QRectF &box, const QString &title, qreal bandH
 // At most `lines` lines of the text broken at spaces to fit `width`, the last one elided; the
 // text's own line breaks and runs of blanks count as single spaces.
 QString clampLines(const QString &text, const QFont &font, int width, int lines);
+
+// A detail page's ground: the backdrop picture filling `widget` (dark while it loads or when
+// there is none) under a dark veil. Call from the widget's paint event.
+void backdrop(QWidget *widget, const QString &url);
 
 } // namespace VodPaint
