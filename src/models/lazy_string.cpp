@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 int hexValue(char c)
@@ -116,6 +120,15 @@ char16_t *dataStart(Data *d)
     return Data::dataStart(d, alignof(Data::AlignmentDummy));
 }
 
+// The leak checker follows whole pointers only: text held through a packed word would look lost
+// while its field still holds it. Its references are counted like any QString's.
+void keptInPackedWord([[maybe_unused]] const void *p)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(p);
+#endif
+}
+
 bool fitsPointer(const void *p)
 {
     return (quintptr(p) & ~kPointerMask) == 0;
@@ -166,10 +179,12 @@ void LazyString::adopt(const QString &text)
         }
     } else if (ptr == dataStart(d) && fitsPointer(d) && size <= kMaxSharedLength) {
         d->ref();
+        keptInPackedWord(d);
         m_word = (quint64(Shared) << kTagShift) | (quint64(size) << kHeaderBits) | (quint64(quintptr(d)) >> 3);
         return;
     }
     auto *box = new QString(text);
+    keptInPackedWord(box);
     m_word = (quint64(Boxed) << kTagShift) | (quint64(quintptr(box)) >> 3);
 }
 
